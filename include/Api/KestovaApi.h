@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Kestova/Algorithm.h"
+#include "Kestova/AlgorithmTool.h"
+#include "Kestova/Kestova.h"
+#include "Kestova/ObjectCreation.h"
+
+#include <string>
+
+namespace kestova
+{
+
+class EnergyCorrectionPlugin;
+class ParticleIdPlugin;
+class PseudoLayerPlugin;
+
+/// What a client program asks of a framework instance: registration, the run configuration, the input of each
+/// event, event processing and reset. Registration hands ownership to the framework, also when it is refused.
+class KestovaApi
+{
+public:
+    static StatusCode RegisterAlgorithmFactory(const Kestova &kestova, const std::string &algorithmType,
+        AlgorithmFactory *const pAlgorithmFactory);
+
+    static StatusCode RegisterAlgorithmToolFactory(const Kestova &kestova, const std::string &algorithmToolType,
+        AlgorithmToolFactory *const pAlgorithmToolFactory);
+
+    static StatusCode RegisterPseudoLayerPlugin(const Kestova &kestova, const std::string &pluginName,
+        PseudoLayerPlugin *const pPseudoLayerPlugin);
+
+    static StatusCode RegisterEnergyCorrectionPlugin(const Kestova &kestova, const std::string &pluginName,
+        EnergyCorrectionPlugin *const pEnergyCorrectionPlugin);
+
+    static StatusCode RegisterParticleIdPlugin(const Kestova &kestova, const std::string &pluginName,
+        ParticleIdPlugin *const pParticleIdPlugin);
+
+    /// The factory through which event-file readers make calorimeter hits (the framework's default otherwise);
+    /// the framework takes ownership.
+    static StatusCode SetCaloHitFactory(const Kestova &kestova,
+        ObjectFactory<object_creation::CaloHitParameters, CaloHit> *const pCaloHitFactory);
+
+    /// Reads the run configuration file: framework settings, plugin choices, then the top-level algorithms, each
+    /// created, configured and initialised. May be called once per instance. On failure GetLastErrorMessage names
+    /// the file and the element.
+    static StatusCode ReadSettings(const Kestova &kestova, const std::string &xmlFileName);
+
+    /// The same from a configuration held in memory; fileName is used in messages only.
+    static StatusCode ReadSettingsFromString(const Kestova &kestova, const std::string &xmlText,
+        const std::string &fileName = "<string>");
+
+    /// Input of the current event: hits, tracks and MC particles join the "Input" lists.
+    static StatusCode CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,
+        const ObjectFactory<object_creation::CaloHitParameters, CaloHit> &factory =
+            KestovaObjectFactory<object_creation::CaloHitParameters, CaloHit>());
+    static StatusCode CreateTrack(const Kestova &kestova, const object_creation::TrackParameters &parameters);
+    static StatusCode CreateMCParticle(const Kestova &kestova, const object_creation::MCParticleParameters &parameters);
+
+    /// Runs the top-level algorithms in order on the current event. The first algorithm whose Run fails or throws
+    /// ends the event; its status is returned and GetLastErrorMessage names it.
+    static StatusCode ProcessEvent(const Kestova &kestova);
+
+    /// Deletes everything of the event (objects, lists, open transactions) and prepares empty input lists.
+    static StatusCode Reset(const Kestova &kestova);
+
+    /// Ends the run: deletes the algorithms, tools and plugins (through their virtual destructors) and the event.
+    /// Further calls on the instance are refused with STATUS_CODE_NOT_ALLOWED.
+    static StatusCode EndRun(const Kestova &kestova);
+
+    /// What went wrong in the last failing ReadSettings or ProcessEvent, in one line.
+    static const std::string &GetLastErrorMessage(const Kestova &kestova);
+
+    /// The number of events processed so far.
+    static unsigned int GetNEventsProcessed(const Kestova &kestova);
+
+    /// For tests: makes a named content call fail with the given code, once, after nCallsToLetPass further calls of
+    /// that name have succeeded. Names are the operations of KestovaContentApi as they are written in code, with the
+    /// object type where there is one: "GetCurrentList<Track>", "SaveList<Cluster>", "Cluster::Create",
+    /// "AddToCluster", "MakeEnergyCorrections" and so on (docs/design.md lists them).
+    static StatusCode FailContentCall(const Kestova &kestova, const std::string &callName, const StatusCode statusCode,
+        const unsigned int nCallsToLetPass = 0);
+
+    /// For tests: how many times a named content call has been made since the instance was made.
+    static unsigned int GetContentCallCount(const Kestova &kestova, const std::string &callName);
+};
+
+} // namespace kestova

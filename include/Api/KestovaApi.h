@@ -55,6 +55,10 @@ public:
     static StatusCode CreateTrack(const Kestova &kestova, const object_creation::TrackParameters &parameters);
     static StatusCode CreateMCParticle(const Kestova &kestova, const object_creation::MCParticleParameters &parameters);
 
+    /// The event's "Input" lists as they stand; after processing they also hold the hits that content made.
+    static StatusCode GetInputLists(const Kestova &kestova, const CaloHitList *&pCaloHitList, const TrackList *&pTrackList,
+        const MCParticleList *&pMCParticleList);
+
     /// Runs the top-level algorithms in order on the current event. The first algorithm whose Run fails or throws
     /// ends the event; its status is returned and GetLastErrorMessage names it.
     static StatusCode ProcessEvent(const Kestova &kestova);

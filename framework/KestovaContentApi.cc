@@ -120,6 +120,9 @@ StatusCode KestovaContentApi::SaveList(const Algorithm &algorithm, const std::st
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
 
+    if (std::is_same<OBJECT, kestova::Cluster>::value && kestova.GetTransactionManager().IsOpen())
+        return STATUS_CODE_NOT_ALLOWED;
+
     return kestova.GetManager<OBJECT>().SaveCurrentList(newListName);
 }
 
@@ -132,6 +135,10 @@ StatusCode KestovaContentApi::SaveList(const Algorithm &algorithm, const LIST &l
 
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
+
+    // Clusters saved away from an open transaction would escape its close and keep hits it hands back.
+    if (std::is_same<T, kestova::Cluster>::value && kestova.GetTransactionManager().IsOpen())
+        return STATUS_CODE_NOT_ALLOWED;
 
     return kestova.GetManager<T>().SaveList(list, newListName);
 }

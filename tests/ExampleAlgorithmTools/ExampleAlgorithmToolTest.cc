@@ -1,78 +1,65 @@
 #include "ExampleAlgorithmTools/ExampleAlgorithmTool.h"
 
-#include "Api/KestovaApi.h"
-#include "ExampleAlgorithms/UseAlgorithmToolAlgorithm.h"
+#include "FrameworkHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-#include <vector>
 
 using namespace kestova;
+using namespace brellis_test;
 
 namespace
 {
 
-std::vector<const AlgorithmTool *> g_madeTools;
-
-/// Makes the tools under test and remembers them, so that a test can compare the announcement with their names.
-class RememberingToolFactory : public AlgorithmToolFactory
+class ExampleAlgorithmToolDisplay : public testing::TestWithParam<bool>
 {
-public:
-    AlgorithmTool *CreateAlgorithmTool() const override
-    {
-        AlgorithmTool *const pAlgorithmTool(brellis::ExampleAlgorithmTool::Factory().CreateAlgorithmTool());
-        g_madeTools.push_back(pAlgorithmTool);
-        return pAlgorithmTool;
-    }
 };
 
-class ExampleAlgorithmToolTest : public testing::TestWithParam<bool>
-{
-protected:
-    void SetUp() override
-    {
-        g_madeTools.clear();
-        ASSERT_EQ(STATUS_CODE_SUCCESS,
-            KestovaApi::RegisterAlgorithmFactory(m_kestova, "UseAlgorithmTool", new brellis::UseAlgorithmToolAlgorithm::Factory));
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmToolFactory(m_kestova, "ExampleAlgorithmTool", new RememberingToolFactory));
-    }
-
-    Kestova m_kestova;
-};
-
-TEST_P(ExampleAlgorithmToolTest, AnnouncesEachCallWithInstanceAndTypeNameOnlyWhileDisplayIsOn)
+TEST_P(ExampleAlgorithmToolDisplay, AnnouncesEachCallWithInstanceAndTypeNameOnlyWhileDisplayIsOn)
 {
     const bool shouldDisplay(GetParam());
-    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ReadSettingsFromString(m_kestova,
-        std::string("<kestova><ShouldDisplayAlgorithmInfo>") + (shouldDisplay ? "true" : "false") + "</ShouldDisplayAlgorithmInfo>"
-        "<algorithm type=\"UseAlgorithmTool\"><ExampleTools><tool type=\"ExampleAlgorithmTool\"/><tool type=\"ExampleAlgorithmTool\"/>"
-        "</ExampleTools><AnExampleUInt>4</AnExampleUInt><AnExampleFloatVector>1 2</AnExampleFloatVector></algorithm></kestova>"));
-    ASSERT_EQ(2u, g_madeTools.size());
+    FrameworkHarness harness;
+    // The same tool class under a second registered name shows that the announcement carries the registered name.
+    ASSERT_EQ(STATUS_CODE_SUCCESS,
+        KestovaApi::RegisterAlgorithmToolFactory(harness.GetKestova(), "RenamedTool", new brellis::ExampleAlgorithmTool::Factory));
+    harness.Configure("<algorithm type=\"UseAlgorithmTool\"><ExampleTools>"
+                      "<tool type=\"ExampleAlgorithmTool\" name=\"first\"/><tool type=\"RenamedTool\" name=\"second\"/>"
+                      "</ExampleTools><AnExampleUInt>4</AnExampleUInt><AnExampleFloatVector>1 2</AnExampleFloatVector></algorithm>",
+        std::string("<ShouldDisplayAlgorithmInfo>") + (shouldDisplay ? "true" : "false") + "</ShouldDisplayAlgorithmInfo>");
 
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ProcessEvent(m_kestova));
-    EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::Reset(m_kestova));
-    EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ProcessEvent(m_kestova));
-    const std::string output(testing::internal::GetCapturedStdout());
+    const std::string output(CaptureStdout([&]() {
+        EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+        EXPECT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
+        EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+    }));
 
-    std::string expectedOutput;
-
-    if (shouldDisplay)
-    {
-        for (unsigned int event = 0; event < 2; ++event)
-        {
-            for (const AlgorithmTool *const pAlgorithmTool : g_madeTools)
-                expectedOutput += "----> Running Algorithm Tool: " + pAlgorithmTool->GetInstanceName() + ", ExampleAlgorithmTool\n";
-        }
-    }
-
-    EXPECT_EQ(expectedOutput, output);
-    EXPECT_NE(g_madeTools.front()->GetInstanceName(), g_madeTools.back()->GetInstanceName());
+    const std::string oneEvent("----> Running Algorithm Tool: first, ExampleAlgorithmTool\n"
+                               "----> Running Algorithm Tool: second, RenamedTool\n");
+    EXPECT_EQ(shouldDisplay ? oneEvent + oneEvent : std::string(), output);
 }
 
-INSTANTIATE_TEST_SUITE_P(DisplaySwitch, ExampleAlgorithmToolTest, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(DisplaySwitch, ExampleAlgorithmToolDisplay, testing::Bool());
+
+TEST(ExampleAlgorithmToolConfiguration, ShippedConfigurationAnnouncesBothToolsOnEveryEvent)
+{
+    FrameworkHarness harness;
+    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ReadSettings(harness.GetKestova(), BRELLIS_SOURCE_DIR "/config/use-algorithm-tool.xml"))
+        << KestovaApi::GetLastErrorMessage(harness.GetKestova());
+
+    const std::string output(CaptureStdout([&]() {
+        for (unsigned int event = 0; event < 3; ++event)
+        {
+            EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+            EXPECT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
+        }
+    }));
+
+    const std::string oneEvent("----> Running Algorithm Tool: FirstTool, ExampleAlgorithmTool\n"
+                               "----> Running Algorithm Tool: SecondTool, ExampleAlgorithmTool\n");
+    EXPECT_EQ(oneEvent + oneEvent + oneEvent, output);
+}
 
 TEST(ExampleAlgorithmToolAlone, ThrowsNotInitializedWhenCalledBeforeTheFrameworkAdoptsIt)
 {

@@ -1,7 +1,6 @@
 #include "ExampleAlgorithms/UseAlgorithmToolAlgorithm.h"
 
-#include "Api/KestovaApi.h"
-#include "Helpers/XmlHelper.h"
+#include "FrameworkHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +8,26 @@
 #include <vector>
 
 using namespace kestova;
+using namespace brellis_test;
 
 namespace
 {
 
 struct ToolCall
 {
-    std::string m_label;
+    std::string m_toolName;
     unsigned int m_exampleUInt;
     FloatVector m_exampleFloatVector;
 
     bool operator==(const ToolCall &rhs) const
     {
-        return (m_label == rhs.m_label) && (m_exampleUInt == rhs.m_exampleUInt) && (m_exampleFloatVector == rhs.m_exampleFloatVector);
+        return (m_toolName == rhs.m_toolName) && (m_exampleUInt == rhs.m_exampleUInt) && (m_exampleFloatVector == rhs.m_exampleFloatVector);
     }
 };
 
 std::ostream &operator<<(std::ostream &stream, const ToolCall &toolCall)
 {
-    stream << toolCall.m_label << "(" << toolCall.m_exampleUInt << ",";
+    stream << toolCall.m_toolName << "(" << toolCall.m_exampleUInt << ",";
 
     for (const float value : toolCall.m_exampleFloatVector)
         stream << " " << value;
@@ -37,7 +37,7 @@ std::ostream &operator<<(std::ostream &stream, const ToolCall &toolCall)
 
 std::vector<ToolCall> g_toolCalls;
 
-/// A tool of the right kind that records each call under the label of its settings.
+/// A tool of the right kind that records each call under its instance name.
 class RecordingTool : public brellis::IExampleAlgorithmTool
 {
 public:
@@ -49,13 +49,11 @@ public:
 
     void ExampleToolFunctionality(unsigned int exampleUInt, const FloatVector &exampleFloatVector) override
     {
-        g_toolCalls.push_back(ToolCall{m_label, exampleUInt, exampleFloatVector});
+        g_toolCalls.push_back(ToolCall{this->GetInstanceName(), exampleUInt, exampleFloatVector});
     }
 
 private:
-    StatusCode ReadSettings(const TiXmlHandle xmlHandle) override { return XmlHelper::ReadValue(xmlHandle, "Label", m_label); }
-
-    std::string m_label;
+    StatusCode ReadSettings(const TiXmlHandle) override { return STATUS_CODE_SUCCESS; }
 };
 
 /// A tool that does not offer the example tool interface.
@@ -88,39 +86,40 @@ protected:
     {
         g_toolCalls.clear();
         g_pLastUser = nullptr;
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(m_kestova, "UseAlgorithmTool", new RememberingFactory));
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmToolFactory(m_kestova, "RecordingTool", new RecordingTool::Factory));
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmToolFactory(m_kestova, "OtherKindOfTool", new OtherKindOfTool::Factory));
+        const Kestova &kestova(m_harness.GetKestova());
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(kestova, "RememberedUseAlgorithmTool", new RememberingFactory));
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmToolFactory(kestova, "RecordingTool", new RecordingTool::Factory));
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmToolFactory(kestova, "OtherKindOfTool", new OtherKindOfTool::Factory));
     }
 
-    /// Reads a configuration with one UseAlgorithmTool algorithm holding the given settings; keeps what was printed.
+    /// Reads a configuration with one UseAlgorithmToolAlgorithm holding the given settings; keeps what was printed.
     StatusCode Configure(const std::string &settings)
     {
-        testing::internal::CaptureStdout();
-        const StatusCode statusCode(KestovaApi::ReadSettingsFromString(
-            m_kestova, "<kestova><algorithm type=\"UseAlgorithmTool\">" + settings + "</algorithm></kestova>"));
-        m_output = testing::internal::GetCapturedStdout();
+        StatusCode statusCode(STATUS_CODE_FAILURE);
+        m_output = CaptureStdout([&]() {
+            statusCode = m_harness.Configure("<algorithm type=\"RememberedUseAlgorithmTool\">" + settings + "</algorithm>", "", false);
+        });
         return statusCode;
     }
 
     StatusCode ProcessEvent()
     {
-        const StatusCode statusCode(KestovaApi::ProcessEvent(m_kestova));
-        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::Reset(m_kestova));
+        const StatusCode statusCode(m_harness.ProcessEvent());
+        EXPECT_EQ(STATUS_CODE_SUCCESS, m_harness.Reset());
         return statusCode;
     }
 
-    static std::string RecordingTools(const std::vector<std::string> &labels)
+    static std::string RecordingTools(const std::vector<std::string> &names)
     {
         std::string tools;
 
-        for (const std::string &label : labels)
-            tools += "<tool type=\"RecordingTool\"><Label>" + label + "</Label></tool>";
+        for (const std::string &name : names)
+            tools += "<tool type=\"RecordingTool\" name=\"" + name + "\"/>";
 
         return tools;
     }
 
-    Kestova m_kestova;
+    FrameworkHarness m_harness;
     std::string m_output;
 };
 
@@ -149,9 +148,7 @@ TEST_F(UseAlgorithmToolAlgorithmTest, RunsWithoutToolsWhenTheListIsEmpty)
     ASSERT_EQ(STATUS_CODE_SUCCESS, this->Configure("<ExampleTools/>"));
     EXPECT_EQ("", m_output);
 
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(STATUS_CODE_SUCCESS, this->ProcessEvent());
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", CaptureStdout([&]() { EXPECT_EQ(STATUS_CODE_SUCCESS, this->ProcessEvent()); }));
     EXPECT_TRUE(g_toolCalls.empty());
 }
 
@@ -175,6 +172,11 @@ struct ReportCase
     std::string m_expectedFirstLine;
 };
 
+void PrintTo(const ReportCase &reportCase, std::ostream *pStream)
+{
+    *pStream << (reportCase.m_settings.empty() ? "no settings" : reportCase.m_settings);
+}
+
 class UseAlgorithmToolSettingsReport : public UseAlgorithmToolAlgorithmTest, public testing::WithParamInterface<ReportCase>
 {
 };
@@ -191,6 +193,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, UseAlgorithmToolSettingsReport,
     testing::Values(ReportCase{"", STATUS_CODE_NOT_FOUND,
                         "XmlHelper::ProcessAlgorithmToolList(*this, xmlHandle, \"ExampleTools\", algorithmToolVector) return "
                         "STATUS_CODE_NOT_FOUND"},
+        ReportCase{"<ExampleTools><tool type=\"NoSuchTool\"/></ExampleTools>", STATUS_CODE_NOT_FOUND,
+            "XmlHelper::ProcessAlgorithmToolList(*this, xmlHandle, \"ExampleTools\", algorithmToolVector) return "
+            "STATUS_CODE_NOT_FOUND"},
         ReportCase{"<ExampleTools/><AnExampleUInt>seven</AnExampleUInt>", STATUS_CODE_FAILURE,
             "XmlHelper::ReadValue(xmlHandle, \"AnExampleUInt\", m_anExampleUInt) return STATUS_CODE_FAILURE"},
         ReportCase{"<ExampleTools/><AnExampleFloatVector>1.5 x</AnExampleFloatVector>", STATUS_CODE_FAILURE,

@@ -1,15 +1,40 @@
 #include "ExamplePlugins/ExampleEnergyCorrectionPlugin.h"
 
-#include "Api/KestovaApi.h"
+#include "FrameworkHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 using namespace kestova;
+using namespace brellis_test;
 
 namespace
 {
+
+/// A bare framework with the plugin registered and configured with the given settings; the framework owns the plugin.
+class ConfiguredEnergyCorrectionPlugin
+{
+public:
+    explicit ConfiguredEnergyCorrectionPlugin(const std::string &settings) :
+        m_harness(false),
+        m_pPlugin(new brellis::ExampleEnergyCorrectionPlugin),
+        m_status(STATUS_CODE_FAILURE)
+    {
+        EXPECT_EQ(STATUS_CODE_SUCCESS,
+            KestovaApi::RegisterEnergyCorrectionPlugin(m_harness.GetKestova(), "ExampleEnergyCorrection", m_pPlugin));
+        m_output = CaptureStdout([&]() {
+            m_status = m_harness.Configure(
+                "", "<EnergyCorrectionPlugin type=\"ExampleEnergyCorrection\">" + settings + "</EnergyCorrectionPlugin>", false);
+        });
+    }
+
+    FrameworkHarness m_harness;
+    brellis::ExampleEnergyCorrectionPlugin *const m_pPlugin;
+    StatusCode m_status;
+    std::string m_output;
+};
 
 struct MultiplierCase
 {
@@ -18,6 +43,11 @@ struct MultiplierCase
     float m_expectedEnergy;
 };
 
+void PrintTo(const MultiplierCase &multiplierCase, std::ostream *pStream)
+{
+    *pStream << multiplierCase.m_energy << " with " << (multiplierCase.m_settings.empty() ? "defaults" : multiplierCase.m_settings);
+}
+
 class EnergyMultiplier : public testing::TestWithParam<MultiplierCase>
 {
 };
@@ -25,16 +55,11 @@ class EnergyMultiplier : public testing::TestWithParam<MultiplierCase>
 TEST_P(EnergyMultiplier, ScalesTheEnergyHeldByTheChain)
 {
     const MultiplierCase &multiplierCase(GetParam());
-    Kestova kestova;
-    brellis::ExampleEnergyCorrectionPlugin *const pPlugin(new brellis::ExampleEnergyCorrectionPlugin);
-    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterEnergyCorrectionPlugin(kestova, "ExampleEnergyCorrection",
-        pPlugin));
-    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ReadSettingsFromString(kestova,
-        "<kestova><EnergyCorrectionPlugin type=\"ExampleEnergyCorrection\">" + multiplierCase.m_settings +
-            "</EnergyCorrectionPlugin></kestova>"));
+    ConfiguredEnergyCorrectionPlugin configured(multiplierCase.m_settings);
+    ASSERT_EQ(STATUS_CODE_SUCCESS, configured.m_status) << configured.m_output;
 
     float energy(multiplierCase.m_energy);
-    EXPECT_EQ(STATUS_CODE_SUCCESS, pPlugin->MakeEnergyCorrections(nullptr, energy));
+    EXPECT_EQ(STATUS_CODE_SUCCESS, configured.m_pPlugin->MakeEnergyCorrections(nullptr, energy));
     EXPECT_EQ(multiplierCase.m_expectedEnergy, energy);
 }
 
@@ -45,20 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Multipliers, EnergyMultiplier,
 
 TEST(EnergyMultiplierSettings, ReportsAMultiplierThatIsNoNumber)
 {
-    Kestova kestova;
-    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterEnergyCorrectionPlugin(kestova, "ExampleEnergyCorrection",
-        new brellis::ExampleEnergyCorrectionPlugin));
+    ConfiguredEnergyCorrectionPlugin configured("<EnergyMultiplier>half</EnergyMultiplier>");
 
-    testing::internal::CaptureStdout();
-    const StatusCode statusCode(KestovaApi::ReadSettingsFromString(kestova,
-        "<kestova><EnergyCorrectionPlugin type=\"ExampleEnergyCorrection\"><EnergyMultiplier>half</EnergyMultiplier>"
-        "</EnergyCorrectionPlugin></kestova>"));
-    const std::string output(testing::internal::GetCapturedStdout());
-
-    EXPECT_EQ(STATUS_CODE_FAILURE, statusCode);
-    EXPECT_EQ(0u, output.find("XmlHelper::ReadValue(xmlHandle, \"EnergyMultiplier\", m_energyMultiplier) return STATUS_CODE_FAILURE\n"
-                              "    in function: ReadSettings\n"))
-        << output;
+    EXPECT_EQ(STATUS_CODE_FAILURE, configured.m_status);
+    EXPECT_EQ(0u, configured.m_output.find("XmlHelper::ReadValue(xmlHandle, \"EnergyMultiplier\", m_energyMultiplier) return "
+                                           "STATUS_CODE_FAILURE\n    in function: ReadSettings\n"))
+        << configured.m_output;
 }
 
 } // namespace

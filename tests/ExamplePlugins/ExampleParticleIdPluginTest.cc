@@ -1,12 +1,13 @@
 #include "ExamplePlugins/ExampleParticleIdPlugin.h"
 
-#include "Api/KestovaApi.h"
+#include "FrameworkHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace kestova;
+using namespace brellis_test;
 
 namespace
 {
@@ -17,12 +18,10 @@ class ParticleIdParameter : public testing::TestWithParam<std::string>
 
 TEST_P(ParticleIdParameter, MatchesNoClusterAndNoPfo)
 {
-    Kestova kestova;
+    FrameworkHarness harness(false);
     brellis::ExampleParticleIdPlugin *const pPlugin(new brellis::ExampleParticleIdPlugin);
-    ASSERT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::RegisterParticleIdPlugin(kestova, "ExampleParticleId", pPlugin));
-    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ReadSettingsFromString(kestova,
-        "<kestova><ParticleIdPlugin type=\"ExampleParticleId\">" + GetParam() + "</ParticleIdPlugin></kestova>"));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterParticleIdPlugin(harness.GetKestova(), "ExampleParticleId", pPlugin));
+    harness.Configure("", "<ParticleIdPlugin type=\"ExampleParticleId\">" + GetParam() + "</ParticleIdPlugin>");
 
     EXPECT_FALSE(pPlugin->IsMatch(static_cast<const Cluster *>(nullptr)));
     EXPECT_FALSE(pPlugin->IsMatch(static_cast<const ParticleFlowObject *>(nullptr)));
@@ -33,13 +32,15 @@ INSTANTIATE_TEST_SUITE_P(Settings, ParticleIdParameter,
 
 TEST(ParticleIdSettings, ReportsAParameterThatIsNoUnsignedNumber)
 {
-    Kestova kestova;
-    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterParticleIdPlugin(kestova, "ExampleParticleId", new brellis::ExampleParticleIdPlugin));
+    FrameworkHarness harness(false);
+    ASSERT_EQ(STATUS_CODE_SUCCESS,
+        KestovaApi::RegisterParticleIdPlugin(harness.GetKestova(), "ExampleParticleId", new brellis::ExampleParticleIdPlugin));
 
-    testing::internal::CaptureStdout();
-    const StatusCode statusCode(KestovaApi::ReadSettingsFromString(kestova,
-        "<kestova><ParticleIdPlugin type=\"ExampleParticleId\"><ExampleParameter>many</ExampleParameter></ParticleIdPlugin></kestova>"));
-    const std::string output(testing::internal::GetCapturedStdout());
+    StatusCode statusCode(STATUS_CODE_SUCCESS);
+    const std::string output(CaptureStdout([&]() {
+        statusCode = harness.Configure(
+            "", "<ParticleIdPlugin type=\"ExampleParticleId\"><ExampleParameter>many</ExampleParameter></ParticleIdPlugin>", false);
+    }));
 
     EXPECT_EQ(STATUS_CODE_FAILURE, statusCode);
     EXPECT_EQ(0u, output.find("XmlHelper::ReadValue(xmlHandle, \"ExampleParameter\", m_exampleParameter) return STATUS_CODE_FAILURE\n"))

@@ -1,14 +1,18 @@
 #include "ExamplePlugins/ExamplePseudoLayerPlugin.h"
 
-#include "Api/KestovaApi.h"
+#include "FrameworkHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <ostream>
 #include <string>
+#include <vector>
 
 using namespace kestova;
+using namespace brellis_test;
 
 namespace
 {
@@ -16,21 +20,23 @@ namespace
 const unsigned int largestLayer(std::numeric_limits<unsigned int>::max());
 const std::string epsilonPitch("<ZPitch>1.1920929e-07</ZPitch>");
 
-/// A framework with the plugin registered and chosen with the given settings; the framework owns the plugin.
+/// A bare framework with the plugin registered and chosen with the given settings; the framework owns the plugin.
 class ConfiguredPseudoLayerPlugin
 {
 public:
-    explicit ConfiguredPseudoLayerPlugin(const std::string &settings) : m_pPlugin(new brellis::ExamplePseudoLayerPlugin)
+    explicit ConfiguredPseudoLayerPlugin(const std::string &settings) :
+        m_harness(false),
+        m_pPlugin(new brellis::ExamplePseudoLayerPlugin),
+        m_status(STATUS_CODE_FAILURE)
     {
-        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterPseudoLayerPlugin(m_kestova, "ExamplePseudoLayer", m_pPlugin));
-        testing::internal::CaptureStdout();
-        m_status = KestovaApi::ReadSettingsFromString(m_kestova,
-            "<kestova><PseudoLayerPlugin type=\"ExamplePseudoLayer\">" + settings + "</PseudoLayerPlugin></kestova>");
-        m_output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterPseudoLayerPlugin(m_harness.GetKestova(), "ExamplePseudoLayer", m_pPlugin));
+        m_output = CaptureStdout([&]() {
+            m_status = m_harness.Configure("", "<PseudoLayerPlugin type=\"ExamplePseudoLayer\">" + settings + "</PseudoLayerPlugin>", false);
+        });
     }
 
-    Kestova m_kestova;
-    brellis::ExamplePseudoLayerPlugin *m_pPlugin;
+    FrameworkHarness m_harness;
+    brellis::ExamplePseudoLayerPlugin *const m_pPlugin;
     StatusCode m_status;
     std::string m_output;
 };
@@ -41,6 +47,11 @@ struct LayerCase
     float m_z;
     unsigned int m_expectedLayer;
 };
+
+void PrintTo(const LayerCase &layerCase, std::ostream *pStream)
+{
+    *pStream << "z " << std::setprecision(10) << layerCase.m_z << " with " << (layerCase.m_settings.empty() ? "defaults" : layerCase.m_settings);
+}
 
 class PseudoLayerOfPosition : public testing::TestWithParam<LayerCase>
 {
@@ -83,11 +94,16 @@ struct SettingsCase
     std::string m_expectedReportStart;
 };
 
+void PrintTo(const SettingsCase &settingsCase, std::ostream *pStream)
+{
+    *pStream << settingsCase.m_settings;
+}
+
 class PseudoLayerSettings : public testing::TestWithParam<SettingsCase>
 {
 };
 
-TEST_P(PseudoLayerSettings, RefusesPitchesBelowTheFloatEpsilonWithoutReport)
+TEST_P(PseudoLayerSettings, RefusesSmallPitchesSilentlyAndReportsUnreadableValues)
 {
     const SettingsCase &settingsCase(GetParam());
     ConfiguredPseudoLayerPlugin configured(settingsCase.m_settings);
@@ -114,13 +130,37 @@ INSTANTIATE_TEST_SUITE_P(Pitches, PseudoLayerSettings,
         SettingsCase{"<ZOffset>abc</ZOffset>", STATUS_CODE_FAILURE,
             "XmlHelper::ReadValue(xmlHandle, \"ZOffset\", m_zOffset) return STATUS_CODE_FAILURE\n"}));
 
-TEST(PseudoLayerSettings, AcceptsAPitchOfExactlyTheFloatEpsilon)
+TEST(PseudoLayerPitch, AcceptsAPitchOfExactlyTheFloatEpsilon)
 {
     ASSERT_EQ(std::numeric_limits<float>::epsilon(), std::stof("1.1920929e-07"));
     ConfiguredPseudoLayerPlugin configured(epsilonPitch + "<ZOffset>0</ZOffset>");
 
     ASSERT_EQ(STATUS_CODE_SUCCESS, configured.m_status) << configured.m_output;
     EXPECT_EQ(3u, configured.m_pPlugin->GetPseudoLayer(CartesianVector(0.f, 0.f, 3.f * std::numeric_limits<float>::epsilon())));
+}
+
+TEST(PseudoLayerOfHits, HitsTakeTheirPseudoLayerFromTheChosenPlugin)
+{
+    FrameworkHarness harness;
+    std::vector<unsigned int> pseudoLayers;
+    harness.RegisterProbe("ReadPseudoLayers", [&](const Algorithm &algorithm) {
+        const CaloHitList *pCaloHitList(nullptr);
+        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+
+        for (const CaloHit *const pCaloHit : *pCaloHitList)
+            pseudoLayers.push_back(pCaloHit->GetPseudoLayer());
+
+        return STATUS_CODE_SUCCESS;
+    });
+    harness.Configure("<algorithm type=\"ReadPseudoLayers\"/>",
+        "<PseudoLayerPlugin type=\"ExamplePseudoLayer\"><ZPitch>2.5</ZPitch><ZOffset>0</ZOffset></PseudoLayerPlugin>");
+
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(0.f, 0.f, 7.4f, 9));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(3.f, -4.f, 7.5f, 9));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(0.f, 0.f, -3.f, 9));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+
+    EXPECT_EQ((std::vector<unsigned int>{2, 3, 0}), pseudoLayers);
 }
 
 } // namespace

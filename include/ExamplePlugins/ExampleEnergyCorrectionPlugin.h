@@ -13,7 +13,8 @@ public:
     ExampleEnergyCorrectionPlugin();
 
     /// Always STATUS_CODE_SUCCESS.
-    kestova::StatusCode MakeEnergyCorrections(const kestova::Cluster *const pCluster, float &correctedHadronicEnergy) const override;
+    kestova::StatusCode MakeEnergyCorrections(const kestova::Cluster *const pCluster,
+                                              float &correctedHadronicEnergy) const override;
 
 private:
     kestova::StatusCode ReadSettings(const kestova::TiXmlHandle xmlHandle) override;

@@ -12,9 +12,7 @@ Algorithm *UseAlgorithmToolAlgorithm::Factory::CreateAlgorithm() const
     return new UseAlgorithmToolAlgorithm;
 }
 
-UseAlgorithmToolAlgorithm::UseAlgorithmToolAlgorithm() : m_anExampleUInt(1)
-{
-}
+UseAlgorithmToolAlgorithm::UseAlgorithmToolAlgorithm() : m_anExampleUInt(1) {}
 
 StatusCode UseAlgorithmToolAlgorithm::ReadSettings(const TiXmlHandle xmlHandle)
 {

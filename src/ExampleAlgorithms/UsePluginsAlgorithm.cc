@@ -38,12 +38,16 @@ StatusCode UsePluginsAlgorithm::Run()
 
     for (const Cluster *const pCluster : *pClusterList)
     {
-        [[maybe_unused]] const float correctedElectomagneticEnergyMethod1(pCluster->GetCorrectedElectromagneticEnergy(this->GetKestova()));
+        [[maybe_unused]] const float correctedElectomagneticEnergyMethod1(
+            pCluster->GetCorrectedElectromagneticEnergy(this->GetKestova()));
         [[maybe_unused]] const float correctedHadronicEnergyMethod1(pCluster->GetCorrectedHadronicEnergy(this->GetKestova()));
 
         float correctedElectomagneticEnergyMethod2(0.f);
         float correctedHadronicEnergyMethod2(0.f);
+        // The check reports this call by its text as written, so it stays on one line.
+        // clang-format off
         RETURN_ON_FAILURE(this->GetKestova().GetPlugins()->GetEnergyCorrections()->MakeEnergyCorrections(pCluster, correctedElectomagneticEnergyMethod2, correctedHadronicEnergyMethod2));
+        // clang-format on
     }
 
     return STATUS_CODE_SUCCESS;

@@ -7,9 +7,7 @@ namespace brellis
 
 using namespace kestova;
 
-ExampleEnergyCorrectionPlugin::ExampleEnergyCorrectionPlugin() : m_energyMultiplier(1.f)
-{
-}
+ExampleEnergyCorrectionPlugin::ExampleEnergyCorrectionPlugin() : m_energyMultiplier(1.f) {}
 
 StatusCode ExampleEnergyCorrectionPlugin::MakeEnergyCorrections(const Cluster *const, float &correctedHadronicEnergy) const
 {

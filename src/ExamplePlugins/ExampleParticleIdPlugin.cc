@@ -7,9 +7,7 @@ namespace brellis
 
 using namespace kestova;
 
-ExampleParticleIdPlugin::ExampleParticleIdPlugin() : m_exampleParameter(0)
-{
-}
+ExampleParticleIdPlugin::ExampleParticleIdPlugin() : m_exampleParameter(0) {}
 
 bool ExampleParticleIdPlugin::IsMatch(const Cluster *const) const
 {

@@ -9,9 +9,7 @@ namespace brellis
 
 using namespace kestova;
 
-ExamplePseudoLayerPlugin::ExamplePseudoLayerPlugin() : m_zPitch(1.f), m_zOffset(500.f)
-{
-}
+ExamplePseudoLayerPlugin::ExamplePseudoLayerPlugin() : m_zPitch(1.f), m_zOffset(500.f) {}
 
 unsigned int ExamplePseudoLayerPlugin::GetPseudoLayer(const CartesianVector &positionVector) const
 {

@@ -22,18 +22,21 @@ TEST_P(ExampleAlgorithmToolDisplay, AnnouncesEachCallWithInstanceAndTypeNameOnly
     const bool shouldDisplay(GetParam());
     FrameworkHarness harness;
     // The same tool class under a second registered name shows that the announcement carries the registered name.
-    ASSERT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::RegisterAlgorithmToolFactory(harness.GetKestova(), "RenamedTool", new brellis::ExampleAlgorithmTool::Factory));
-    harness.Configure("<algorithm type=\"UseAlgorithmTool\"><ExampleTools>"
-                      "<tool type=\"ExampleAlgorithmTool\" name=\"first\"/><tool type=\"RenamedTool\" name=\"second\"/>"
-                      "</ExampleTools><AnExampleUInt>4</AnExampleUInt><AnExampleFloatVector>1 2</AnExampleFloatVector></algorithm>",
+    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmToolFactory(harness.GetKestova(), "RenamedTool",
+                                                                            new brellis::ExampleAlgorithmTool::Factory));
+    harness.Configure(
+        "<algorithm type=\"UseAlgorithmTool\"><ExampleTools>"
+        "<tool type=\"ExampleAlgorithmTool\" name=\"first\"/><tool type=\"RenamedTool\" name=\"second\"/>"
+        "</ExampleTools><AnExampleUInt>4</AnExampleUInt><AnExampleFloatVector>1 2</AnExampleFloatVector></algorithm>",
         std::string("<ShouldDisplayAlgorithmInfo>") + (shouldDisplay ? "true" : "false") + "</ShouldDisplayAlgorithmInfo>");
 
-    const std::string output(CaptureStdout([&]() {
-        EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
-        EXPECT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
-        EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
-    }));
+    const std::string output(CaptureStdout(
+        [&]()
+        {
+            EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+            EXPECT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
+            EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+        }));
 
     const std::string oneEvent("----> Running Algorithm Tool: first, ExampleAlgorithmTool\n"
                                "----> Running Algorithm Tool: second, RenamedTool\n");
@@ -45,16 +48,19 @@ INSTANTIATE_TEST_SUITE_P(DisplaySwitch, ExampleAlgorithmToolDisplay, testing::Bo
 TEST(ExampleAlgorithmToolConfiguration, ShippedConfigurationAnnouncesBothToolsOnEveryEvent)
 {
     FrameworkHarness harness;
-    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ReadSettings(harness.GetKestova(), BRELLIS_SOURCE_DIR "/config/use-algorithm-tool.xml"))
+    ASSERT_EQ(STATUS_CODE_SUCCESS,
+              KestovaApi::ReadSettings(harness.GetKestova(), BRELLIS_SOURCE_DIR "/config/use-algorithm-tool.xml"))
         << KestovaApi::GetLastErrorMessage(harness.GetKestova());
 
-    const std::string output(CaptureStdout([&]() {
-        for (unsigned int event = 0; event < 3; ++event)
+    const std::string output(CaptureStdout(
+        [&]()
         {
-            EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
-            EXPECT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
-        }
-    }));
+            for (unsigned int event = 0; event < 3; ++event)
+            {
+                EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+                EXPECT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
+            }
+        }));
 
     const std::string oneEvent("----> Running Algorithm Tool: FirstTool, ExampleAlgorithmTool\n"
                                "----> Running Algorithm Tool: SecondTool, ExampleAlgorithmTool\n");

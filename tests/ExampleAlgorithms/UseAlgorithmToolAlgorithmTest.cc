@@ -21,7 +21,8 @@ struct ToolCall
 
     bool operator==(const ToolCall &rhs) const
     {
-        return (m_toolName == rhs.m_toolName) && (m_exampleUInt == rhs.m_exampleUInt) && (m_exampleFloatVector == rhs.m_exampleFloatVector);
+        return (m_toolName == rhs.m_toolName) && (m_exampleUInt == rhs.m_exampleUInt) &&
+               (m_exampleFloatVector == rhs.m_exampleFloatVector);
     }
 };
 
@@ -76,7 +77,10 @@ Algorithm *g_pLastUser(nullptr);
 class RememberingFactory : public AlgorithmFactory
 {
 public:
-    Algorithm *CreateAlgorithm() const override { return g_pLastUser = brellis::UseAlgorithmToolAlgorithm::Factory().CreateAlgorithm(); }
+    Algorithm *CreateAlgorithm() const override
+    {
+        return g_pLastUser = brellis::UseAlgorithmToolAlgorithm::Factory().CreateAlgorithm();
+    }
 };
 
 class UseAlgorithmToolAlgorithmTest : public testing::Test
@@ -87,18 +91,23 @@ protected:
         g_toolCalls.clear();
         g_pLastUser = nullptr;
         const Kestova &kestova(m_harness.GetKestova());
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(kestova, "RememberedUseAlgorithmTool", new RememberingFactory));
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmToolFactory(kestova, "RecordingTool", new RecordingTool::Factory));
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmToolFactory(kestova, "OtherKindOfTool", new OtherKindOfTool::Factory));
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+                  KestovaApi::RegisterAlgorithmFactory(kestova, "RememberedUseAlgorithmTool", new RememberingFactory));
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+                  KestovaApi::RegisterAlgorithmToolFactory(kestova, "RecordingTool", new RecordingTool::Factory));
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+                  KestovaApi::RegisterAlgorithmToolFactory(kestova, "OtherKindOfTool", new OtherKindOfTool::Factory));
     }
 
     /// Reads a configuration with one UseAlgorithmToolAlgorithm holding the given settings; keeps what was printed.
     StatusCode Configure(const std::string &settings)
     {
         StatusCode statusCode(STATUS_CODE_FAILURE);
-        m_output = CaptureStdout([&]() {
-            statusCode = m_harness.Configure("<algorithm type=\"RememberedUseAlgorithmTool\">" + settings + "</algorithm>", "", false);
-        });
+        m_output = CaptureStdout(
+            [&]() {
+                statusCode =
+                    m_harness.Configure("<algorithm type=\"RememberedUseAlgorithmTool\">" + settings + "</algorithm>", "", false);
+            });
         return statusCode;
     }
 
@@ -125,14 +134,16 @@ protected:
 
 TEST_F(UseAlgorithmToolAlgorithmTest, CallsEveryToolInOrderWithTheConfiguredValuesOnEveryEvent)
 {
-    ASSERT_EQ(STATUS_CODE_SUCCESS, this->Configure("<ExampleTools>" + RecordingTools({"first", "second"}) + "</ExampleTools>"
-        "<AnExampleUInt>7</AnExampleUInt><AnExampleFloatVector>1.5 2 -3</AnExampleFloatVector>"));
+    ASSERT_EQ(STATUS_CODE_SUCCESS,
+              this->Configure("<ExampleTools>" + RecordingTools({"first", "second"}) +
+                              "</ExampleTools>"
+                              "<AnExampleUInt>7</AnExampleUInt><AnExampleFloatVector>1.5 2 -3</AnExampleFloatVector>"));
     ASSERT_EQ(STATUS_CODE_SUCCESS, this->ProcessEvent());
     ASSERT_EQ(STATUS_CODE_SUCCESS, this->ProcessEvent());
 
     const FloatVector values{1.5f, 2.f, -3.f};
     EXPECT_EQ((std::vector<ToolCall>{{"first", 7, values}, {"second", 7, values}, {"first", 7, values}, {"second", 7, values}}),
-        g_toolCalls);
+              g_toolCalls);
 }
 
 TEST_F(UseAlgorithmToolAlgorithmTest, PassesOneAndAnEmptyVectorWhenTheValuesAreAbsent)
@@ -156,8 +167,8 @@ TEST_F(UseAlgorithmToolAlgorithmTest, RefusesAToolOfAnotherKindSilentlyAndKeepsT
 {
     // The unreadable number after the list shows that nothing after the refused tool is read.
     EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER,
-        this->Configure("<ExampleTools>" + RecordingTools({"first", "second"}) + "<tool type=\"OtherKindOfTool\"/>" +
-            RecordingTools({"third"}) + "</ExampleTools><AnExampleUInt>seven</AnExampleUInt>"));
+              this->Configure("<ExampleTools>" + RecordingTools({"first", "second"}) + "<tool type=\"OtherKindOfTool\"/>" +
+                              RecordingTools({"third"}) + "</ExampleTools><AnExampleUInt>seven</AnExampleUInt>"));
     EXPECT_EQ("", m_output);
 
     ASSERT_NE(nullptr, g_pLastUser);
@@ -186,20 +197,23 @@ TEST_P(UseAlgorithmToolSettingsReport, ReportsTheFailingReadAndReturnsItsStatus)
     const ReportCase &reportCase(GetParam());
 
     EXPECT_EQ(reportCase.m_expectedStatus, this->Configure(reportCase.m_settings));
-    EXPECT_EQ(0u, m_output.find(reportCase.m_expectedFirstLine + "\n    in function: ReadSettings\n    in file:     ")) << m_output;
+    EXPECT_EQ(0u, m_output.find(reportCase.m_expectedFirstLine + "\n    in function: ReadSettings\n    in file:     "))
+        << m_output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, UseAlgorithmToolSettingsReport,
-    testing::Values(ReportCase{"", STATUS_CODE_NOT_FOUND,
-                        "XmlHelper::ProcessAlgorithmToolList(*this, xmlHandle, \"ExampleTools\", algorithmToolVector) return "
-                        "STATUS_CODE_NOT_FOUND"},
+INSTANTIATE_TEST_SUITE_P(
+    Settings, UseAlgorithmToolSettingsReport,
+    testing::Values(
+        ReportCase{"", STATUS_CODE_NOT_FOUND,
+                   "XmlHelper::ProcessAlgorithmToolList(*this, xmlHandle, \"ExampleTools\", algorithmToolVector) return "
+                   "STATUS_CODE_NOT_FOUND"},
         ReportCase{"<ExampleTools><tool type=\"NoSuchTool\"/></ExampleTools>", STATUS_CODE_NOT_FOUND,
-            "XmlHelper::ProcessAlgorithmToolList(*this, xmlHandle, \"ExampleTools\", algorithmToolVector) return "
-            "STATUS_CODE_NOT_FOUND"},
+                   "XmlHelper::ProcessAlgorithmToolList(*this, xmlHandle, \"ExampleTools\", algorithmToolVector) return "
+                   "STATUS_CODE_NOT_FOUND"},
         ReportCase{"<ExampleTools/><AnExampleUInt>seven</AnExampleUInt>", STATUS_CODE_FAILURE,
-            "XmlHelper::ReadValue(xmlHandle, \"AnExampleUInt\", m_anExampleUInt) return STATUS_CODE_FAILURE"},
+                   "XmlHelper::ReadValue(xmlHandle, \"AnExampleUInt\", m_anExampleUInt) return STATUS_CODE_FAILURE"},
         ReportCase{"<ExampleTools/><AnExampleFloatVector>1.5 x</AnExampleFloatVector>", STATUS_CODE_FAILURE,
-            "XmlHelper::ReadVectorOfValues(xmlHandle, \"AnExampleFloatVector\", m_anExampleFloatVector) return "
-            "STATUS_CODE_FAILURE"}));
+                   "XmlHelper::ReadVectorOfValues(xmlHandle, \"AnExampleFloatVector\", m_anExampleFloatVector) return "
+                   "STATUS_CODE_FAILURE"}));
 
 } // namespace

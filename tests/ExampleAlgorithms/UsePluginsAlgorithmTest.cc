@@ -96,7 +96,8 @@ protected:
         const Kestova &kestova(m_harness.GetKestova());
 
         for (const char *const pName : {"Record", "ElectromagneticRecord", "Shift", "FailSecond"})
-            ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterEnergyCorrectionPlugin(kestova, pName, new RecordingEnergyCorrection));
+            ASSERT_EQ(STATUS_CODE_SUCCESS,
+                      KestovaApi::RegisterEnergyCorrectionPlugin(kestova, pName, new RecordingEnergyCorrection));
 
         ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterParticleIdPlugin(kestova, "RecordMuonTest", new RecordingParticleId));
         m_harness.RegisterProbe("MakeClusters", [this](const Algorithm &algorithm) { return this->MakeClusters(algorithm); });
@@ -104,10 +105,11 @@ protected:
 
     void Configure(const std::string &pluginSettings)
     {
+        const std::string shiftSettings("<EnergyCorrectionPlugin type=\"Shift\"><Offset>1</Offset></EnergyCorrectionPlugin>");
+        const std::string failSecondSettings("<EnergyCorrectionPlugin type=\"FailSecond\">"
+                                             "<FailForClusterEnergy>2</FailForClusterEnergy></EnergyCorrectionPlugin>");
         m_harness.Configure("<algorithm type=\"MakeClusters\"/><algorithm type=\"UsePlugins\"/>",
-            "<EnergyCorrectionPlugin type=\"Shift\"><Offset>1</Offset></EnergyCorrectionPlugin>"
-            "<EnergyCorrectionPlugin type=\"FailSecond\"><FailForClusterEnergy>2</FailForClusterEnergy></EnergyCorrectionPlugin>" +
-                pluginSettings);
+                            shiftSettings + failSecondSettings + pluginSettings);
     }
 
     /// One input hit per energy, so one cluster per energy with that electromagnetic and hadronic energy.
@@ -121,7 +123,10 @@ protected:
         return statusCode;
     }
 
-    unsigned int CallCount(const std::string &callName) const { return KestovaApi::GetContentCallCount(m_harness.GetKestova(), callName); }
+    unsigned int CallCount(const std::string &callName) const
+    {
+        return KestovaApi::GetContentCallCount(m_harness.GetKestova(), callName);
+    }
 
     StatusCode MakeClusters(const Algorithm &algorithm) const
     {
@@ -155,9 +160,10 @@ protected:
     std::vector<int> m_particleIds;
 };
 
-const std::string g_recordingChainsAndMuonTest("<ElectromagneticEnergyCorrections>ElectromagneticRecord</ElectromagneticEnergyCorrections>"
-                                               "<HadronicEnergyCorrections>Record</HadronicEnergyCorrections>"
-                                               "<MuonParticleId>RecordMuonTest</MuonParticleId>");
+const std::string
+    g_recordingChainsAndMuonTest("<ElectromagneticEnergyCorrections>ElectromagneticRecord</ElectromagneticEnergyCorrections>"
+                                 "<HadronicEnergyCorrections>Record</HadronicEnergyCorrections>"
+                                 "<MuonParticleId>RecordMuonTest</MuonParticleId>");
 
 TEST_F(UsePluginsAlgorithmTest, CallsNoPluginForAnEmptyClusterList)
 {
@@ -176,11 +182,17 @@ TEST_F(UsePluginsAlgorithmTest, TestsEachClusterForAMuonThenCorrectsEachClusterB
     EXPECT_EQ("", CaptureStdout([&]() { EXPECT_EQ(STATUS_CODE_SUCCESS, this->ProcessEvent({1.f, 2.f})); }));
 
     // Per cluster: the two getters, one chain each, then both chains for MakeEnergyCorrections.
-    EXPECT_EQ((std::vector<PluginCall>{{"IsMuon", 1.f, 0.f}, {"IsMuon", 2.f, 0.f}, {"ElectromagneticRecord", 1.f, 1.f},
-                  {"Record", 1.f, 1.f}, {"ElectromagneticRecord", 1.f, 1.f}, {"Record", 1.f, 1.f},
-                  {"ElectromagneticRecord", 2.f, 2.f}, {"Record", 2.f, 2.f}, {"ElectromagneticRecord", 2.f, 2.f},
-                  {"Record", 2.f, 2.f}}),
-        g_pluginCalls);
+    EXPECT_EQ((std::vector<PluginCall>{{"IsMuon", 1.f, 0.f},
+                                       {"IsMuon", 2.f, 0.f},
+                                       {"ElectromagneticRecord", 1.f, 1.f},
+                                       {"Record", 1.f, 1.f},
+                                       {"ElectromagneticRecord", 1.f, 1.f},
+                                       {"Record", 1.f, 1.f},
+                                       {"ElectromagneticRecord", 2.f, 2.f},
+                                       {"Record", 2.f, 2.f},
+                                       {"ElectromagneticRecord", 2.f, 2.f},
+                                       {"Record", 2.f, 2.f}}),
+              g_pluginCalls);
     EXPECT_EQ(2u, this->CallCount("MakeEnergyCorrections"));
 }
 
@@ -208,10 +220,15 @@ TEST_F(UsePluginsAlgorithmTest, HalvesTheHadronicEnergiesBothWaysWithAMultiplier
 
     ASSERT_EQ(STATUS_CODE_SUCCESS, this->ProcessEvent({10.f, 3.f}));
 
-    EXPECT_EQ((std::vector<PluginCall>{{"ElectromagneticRecord", 10.f, 10.f}, {"Record", 10.f, 5.f},
-                  {"ElectromagneticRecord", 10.f, 10.f}, {"Record", 10.f, 5.f}, {"ElectromagneticRecord", 3.f, 3.f},
-                  {"Record", 3.f, 1.5f}, {"ElectromagneticRecord", 3.f, 3.f}, {"Record", 3.f, 1.5f}}),
-        g_pluginCalls);
+    EXPECT_EQ((std::vector<PluginCall>{{"ElectromagneticRecord", 10.f, 10.f},
+                                       {"Record", 10.f, 5.f},
+                                       {"ElectromagneticRecord", 10.f, 10.f},
+                                       {"Record", 10.f, 5.f},
+                                       {"ElectromagneticRecord", 3.f, 3.f},
+                                       {"Record", 3.f, 1.5f},
+                                       {"ElectromagneticRecord", 3.f, 3.f},
+                                       {"Record", 3.f, 1.5f}}),
+              g_pluginCalls);
 }
 
 struct ChainCase
@@ -234,7 +251,7 @@ TEST_P(UsePluginsChainOrder, AppliesTheHadronicChainInItsConfiguredOrder)
 {
     this->Configure("<EnergyCorrectionPlugin type=\"ExampleEnergyCorrection\"><EnergyMultiplier>0.5</EnergyMultiplier>"
                     "</EnergyCorrectionPlugin><HadronicEnergyCorrections>" +
-        GetParam().m_hadronicChain + " Record</HadronicEnergyCorrections>");
+                    GetParam().m_hadronicChain + " Record</HadronicEnergyCorrections>");
 
     ASSERT_EQ(STATUS_CODE_SUCCESS, this->ProcessEvent({10.f}));
 
@@ -245,15 +262,16 @@ TEST_P(UsePluginsChainOrder, AppliesTheHadronicChainInItsConfiguredOrder)
     EXPECT_EQ(expectedCalls, g_pluginCalls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chains, UsePluginsChainOrder,
+INSTANTIATE_TEST_SUITE_P(
+    Chains, UsePluginsChainOrder,
     testing::Values(ChainCase{"ShiftThenHalve", "Shift ExampleEnergyCorrection", {{"Shift", 10.f, 10.f}, {"Record", 10.f, 5.5f}}},
-        ChainCase{"HalveThenShift", "ExampleEnergyCorrection Shift", {{"Shift", 10.f, 5.f}, {"Record", 10.f, 6.f}}}));
+                    ChainCase{"HalveThenShift", "ExampleEnergyCorrection Shift", {{"Shift", 10.f, 5.f}, {"Record", 10.f, 6.f}}}));
 
 TEST_F(UsePluginsAlgorithmTest, StopsWithOneReportWhenTheEnergyCorrectionsFailForTheSecondOfThreeClusters)
 {
     this->Configure(g_recordingChainsAndMuonTest);
     ASSERT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::FailContentCall(m_harness.GetKestova(), "MakeEnergyCorrections", STATUS_CODE_OUT_OF_RANGE, 1));
+              KestovaApi::FailContentCall(m_harness.GetKestova(), "MakeEnergyCorrections", STATUS_CODE_OUT_OF_RANGE, 1));
 
     StatusCode statusCode(STATUS_CODE_SUCCESS);
     const std::string output(CaptureStdout([&]() { statusCode = this->ProcessEvent({1.f, 2.f, 3.f}); }));
@@ -264,10 +282,16 @@ TEST_F(UsePluginsAlgorithmTest, StopsWithOneReportWhenTheEnergyCorrectionsFailFo
     EXPECT_EQ(3u, std::count(output.begin(), output.end(), '\n')) << output;
 
     // Every cluster was tested for a muon; the second cluster's getters ran before its failing call, the third none.
-    EXPECT_EQ((std::vector<PluginCall>{{"IsMuon", 1.f, 0.f}, {"IsMuon", 2.f, 0.f}, {"IsMuon", 3.f, 0.f},
-                  {"ElectromagneticRecord", 1.f, 1.f}, {"Record", 1.f, 1.f}, {"ElectromagneticRecord", 1.f, 1.f},
-                  {"Record", 1.f, 1.f}, {"ElectromagneticRecord", 2.f, 2.f}, {"Record", 2.f, 2.f}}),
-        g_pluginCalls);
+    EXPECT_EQ((std::vector<PluginCall>{{"IsMuon", 1.f, 0.f},
+                                       {"IsMuon", 2.f, 0.f},
+                                       {"IsMuon", 3.f, 0.f},
+                                       {"ElectromagneticRecord", 1.f, 1.f},
+                                       {"Record", 1.f, 1.f},
+                                       {"ElectromagneticRecord", 1.f, 1.f},
+                                       {"Record", 1.f, 1.f},
+                                       {"ElectromagneticRecord", 2.f, 2.f},
+                                       {"Record", 2.f, 2.f}}),
+              g_pluginCalls);
     EXPECT_EQ(2u, this->CallCount("MakeEnergyCorrections"));
 }
 
@@ -281,9 +305,13 @@ TEST_F(UsePluginsAlgorithmTest, EndsTheEventWithThePluginsCodeWhenAChainStepFail
     // The cluster's own getter meets the failure first and throws; the exception passes out of Run unreported.
     EXPECT_EQ(STATUS_CODE_OUT_OF_RANGE, statusCode);
     EXPECT_EQ("", output);
-    EXPECT_EQ((std::vector<PluginCall>{{"Record", 1.f, 1.f}, {"FailSecond", 1.f, 1.f}, {"Record", 1.f, 1.f},
-                  {"FailSecond", 1.f, 1.f}, {"Record", 2.f, 2.f}, {"FailSecond", 2.f, 2.f}}),
-        g_pluginCalls);
+    EXPECT_EQ((std::vector<PluginCall>{{"Record", 1.f, 1.f},
+                                       {"FailSecond", 1.f, 1.f},
+                                       {"Record", 1.f, 1.f},
+                                       {"FailSecond", 1.f, 1.f},
+                                       {"Record", 2.f, 2.f},
+                                       {"FailSecond", 2.f, 2.f}}),
+              g_pluginCalls);
 }
 
 } // namespace

@@ -18,16 +18,17 @@ class ConfiguredEnergyCorrectionPlugin
 {
 public:
     explicit ConfiguredEnergyCorrectionPlugin(const std::string &settings) :
-        m_harness(false),
-        m_pPlugin(new brellis::ExampleEnergyCorrectionPlugin),
-        m_status(STATUS_CODE_FAILURE)
+        m_harness(false), m_pPlugin(new brellis::ExampleEnergyCorrectionPlugin), m_status(STATUS_CODE_FAILURE)
     {
         EXPECT_EQ(STATUS_CODE_SUCCESS,
-            KestovaApi::RegisterEnergyCorrectionPlugin(m_harness.GetKestova(), "ExampleEnergyCorrection", m_pPlugin));
-        m_output = CaptureStdout([&]() {
-            m_status = m_harness.Configure(
-                "", "<EnergyCorrectionPlugin type=\"ExampleEnergyCorrection\">" + settings + "</EnergyCorrectionPlugin>", false);
-        });
+                  KestovaApi::RegisterEnergyCorrectionPlugin(m_harness.GetKestova(), "ExampleEnergyCorrection", m_pPlugin));
+        m_output = CaptureStdout(
+            [&]()
+            {
+                m_status = m_harness.Configure(
+                    "", "<EnergyCorrectionPlugin type=\"ExampleEnergyCorrection\">" + settings + "</EnergyCorrectionPlugin>",
+                    false);
+            });
     }
 
     FrameworkHarness m_harness;
@@ -45,7 +46,8 @@ struct MultiplierCase
 
 void PrintTo(const MultiplierCase &multiplierCase, std::ostream *pStream)
 {
-    *pStream << multiplierCase.m_energy << " with " << (multiplierCase.m_settings.empty() ? "defaults" : multiplierCase.m_settings);
+    *pStream << multiplierCase.m_energy << " with "
+             << (multiplierCase.m_settings.empty() ? "defaults" : multiplierCase.m_settings);
 }
 
 class EnergyMultiplier : public testing::TestWithParam<MultiplierCase>
@@ -64,9 +66,10 @@ TEST_P(EnergyMultiplier, ScalesTheEnergyHeldByTheChain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Multipliers, EnergyMultiplier,
-    testing::Values(MultiplierCase{"", 10.f, 10.f}, MultiplierCase{"<EnergyMultiplier>0.5</EnergyMultiplier>", 10.f, 5.f},
-        MultiplierCase{"<EnergyMultiplier>-2</EnergyMultiplier>", 10.f, -20.f},
-        MultiplierCase{"<EnergyMultiplier>0.1</EnergyMultiplier>", 3.f, 0.1f * 3.f}));
+                         testing::Values(MultiplierCase{"", 10.f, 10.f},
+                                         MultiplierCase{"<EnergyMultiplier>0.5</EnergyMultiplier>", 10.f, 5.f},
+                                         MultiplierCase{"<EnergyMultiplier>-2</EnergyMultiplier>", 10.f, -20.f},
+                                         MultiplierCase{"<EnergyMultiplier>0.1</EnergyMultiplier>", 3.f, 0.1f * 3.f}));
 
 TEST(EnergyMultiplierSettings, ReportsAMultiplierThatIsNoNumber)
 {

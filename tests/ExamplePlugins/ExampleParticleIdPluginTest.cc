@@ -28,22 +28,27 @@ TEST_P(ParticleIdParameter, MatchesNoClusterAndNoPfo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ParticleIdParameter,
-    testing::Values("", "<ExampleParameter>0</ExampleParameter>", "<ExampleParameter>13</ExampleParameter>"));
+                         testing::Values("", "<ExampleParameter>0</ExampleParameter>",
+                                         "<ExampleParameter>13</ExampleParameter>"));
 
 TEST(ParticleIdSettings, ReportsAParameterThatIsNoUnsignedNumber)
 {
     FrameworkHarness harness(false);
-    ASSERT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::RegisterParticleIdPlugin(harness.GetKestova(), "ExampleParticleId", new brellis::ExampleParticleIdPlugin));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterParticleIdPlugin(harness.GetKestova(), "ExampleParticleId",
+                                                                        new brellis::ExampleParticleIdPlugin));
 
     StatusCode statusCode(STATUS_CODE_SUCCESS);
-    const std::string output(CaptureStdout([&]() {
-        statusCode = harness.Configure(
-            "", "<ParticleIdPlugin type=\"ExampleParticleId\"><ExampleParameter>many</ExampleParameter></ParticleIdPlugin>", false);
-    }));
+    const std::string output(CaptureStdout(
+        [&]()
+        {
+            statusCode = harness.Configure(
+                "", "<ParticleIdPlugin type=\"ExampleParticleId\"><ExampleParameter>many</ExampleParameter></ParticleIdPlugin>",
+                false);
+        }));
 
     EXPECT_EQ(STATUS_CODE_FAILURE, statusCode);
-    EXPECT_EQ(0u, output.find("XmlHelper::ReadValue(xmlHandle, \"ExampleParameter\", m_exampleParameter) return STATUS_CODE_FAILURE\n"))
+    EXPECT_EQ(
+        0u, output.find("XmlHelper::ReadValue(xmlHandle, \"ExampleParameter\", m_exampleParameter) return STATUS_CODE_FAILURE\n"))
         << output;
 }
 

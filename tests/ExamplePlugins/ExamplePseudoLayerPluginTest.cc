@@ -25,14 +25,16 @@ class ConfiguredPseudoLayerPlugin
 {
 public:
     explicit ConfiguredPseudoLayerPlugin(const std::string &settings) :
-        m_harness(false),
-        m_pPlugin(new brellis::ExamplePseudoLayerPlugin),
-        m_status(STATUS_CODE_FAILURE)
+        m_harness(false), m_pPlugin(new brellis::ExamplePseudoLayerPlugin), m_status(STATUS_CODE_FAILURE)
     {
-        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterPseudoLayerPlugin(m_harness.GetKestova(), "ExamplePseudoLayer", m_pPlugin));
-        m_output = CaptureStdout([&]() {
-            m_status = m_harness.Configure("", "<PseudoLayerPlugin type=\"ExamplePseudoLayer\">" + settings + "</PseudoLayerPlugin>", false);
-        });
+        EXPECT_EQ(STATUS_CODE_SUCCESS,
+                  KestovaApi::RegisterPseudoLayerPlugin(m_harness.GetKestova(), "ExamplePseudoLayer", m_pPlugin));
+        m_output = CaptureStdout(
+            [&]()
+            {
+                m_status = m_harness.Configure(
+                    "", "<PseudoLayerPlugin type=\"ExamplePseudoLayer\">" + settings + "</PseudoLayerPlugin>", false);
+            });
     }
 
     FrameworkHarness m_harness;
@@ -50,7 +52,8 @@ struct LayerCase
 
 void PrintTo(const LayerCase &layerCase, std::ostream *pStream)
 {
-    *pStream << "z " << std::setprecision(10) << layerCase.m_z << " with " << (layerCase.m_settings.empty() ? "defaults" : layerCase.m_settings);
+    *pStream << "z " << std::setprecision(10) << layerCase.m_z << " with "
+             << (layerCase.m_settings.empty() ? "defaults" : layerCase.m_settings);
 }
 
 class PseudoLayerOfPosition : public testing::TestWithParam<LayerCase>
@@ -72,20 +75,22 @@ const std::string pitch2p5Offset0("<ZPitch>2.5</ZPitch><ZOffset>0</ZOffset>");
 const std::string unitPitchNoOffset("<ZPitch>1</ZPitch><ZOffset>0</ZOffset>");
 
 INSTANTIATE_TEST_SUITE_P(Defaults, PseudoLayerOfPosition,
-    testing::Values(LayerCase{"", 0.f, 500}, LayerCase{"", -500.f, 0}, LayerCase{"", 10.7f, 510}, LayerCase{"", -500.5f, 0},
-        LayerCase{"", -499.f, 1}, LayerCase{"", 499.99f, 999}));
+                         testing::Values(LayerCase{"", 0.f, 500}, LayerCase{"", -500.f, 0}, LayerCase{"", 10.7f, 510},
+                                         LayerCase{"", -500.5f, 0}, LayerCase{"", -499.f, 1}, LayerCase{"", 499.99f, 999}));
 
 INSTANTIATE_TEST_SUITE_P(ConfiguredPitchAndOffset, PseudoLayerOfPosition,
-    testing::Values(LayerCase{pitch2p5Offset0, 7.4f, 2}, LayerCase{pitch2p5Offset0, 7.5f, 3},
-        LayerCase{epsilonPitch, -500.f, 0}));
+                         testing::Values(LayerCase{pitch2p5Offset0, 7.4f, 2}, LayerCase{pitch2p5Offset0, 7.5f, 3},
+                                         LayerCase{epsilonPitch, -500.f, 0}));
 
 // Quotients with no unsigned int value: at or below -1 (before layer 0), NaN, and beyond the largest unsigned int.
 INSTANTIATE_TEST_SUITE_P(QuotientsOutsideTheLayerRange, PseudoLayerOfPosition,
-    testing::Values(LayerCase{"", -501.f, 0}, LayerCase{"", -501.5f, 0}, LayerCase{"", -1.e30f, 0},
-        LayerCase{"", -std::numeric_limits<float>::infinity(), 0}, LayerCase{"", std::nanf(""), 0},
-        LayerCase{"", std::numeric_limits<float>::infinity(), largestLayer},
-        LayerCase{unitPitchNoOffset, 4294967040.f, 4294967040u}, LayerCase{unitPitchNoOffset, 4294967296.f, largestLayer},
-        LayerCase{epsilonPitch, 1000.f, largestLayer}));
+                         testing::Values(LayerCase{"", -501.f, 0}, LayerCase{"", -501.5f, 0}, LayerCase{"", -1.e30f, 0},
+                                         LayerCase{"", -std::numeric_limits<float>::infinity(), 0},
+                                         LayerCase{"", std::nanf(""), 0},
+                                         LayerCase{"", std::numeric_limits<float>::infinity(), largestLayer},
+                                         LayerCase{unitPitchNoOffset, 4294967040.f, 4294967040u},
+                                         LayerCase{unitPitchNoOffset, 4294967296.f, largestLayer},
+                                         LayerCase{epsilonPitch, 1000.f, largestLayer}));
 
 struct SettingsCase
 {
@@ -120,15 +125,16 @@ TEST_P(PseudoLayerSettings, RefusesSmallPitchesSilentlyAndReportsUnreadableValue
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pitches, PseudoLayerSettings,
+INSTANTIATE_TEST_SUITE_P(
+    Pitches, PseudoLayerSettings,
     testing::Values(SettingsCase{"<ZPitch>0</ZPitch>", STATUS_CODE_INVALID_PARAMETER, ""},
-        SettingsCase{"<ZPitch>-1</ZPitch>", STATUS_CODE_INVALID_PARAMETER, ""},
-        SettingsCase{"<ZPitch>1.19e-07</ZPitch>", STATUS_CODE_INVALID_PARAMETER, ""},
-        SettingsCase{"<ZPitch>0</ZPitch><ZOffset>abc</ZOffset>", STATUS_CODE_INVALID_PARAMETER, ""},
-        SettingsCase{"<ZPitch>abc</ZPitch>", STATUS_CODE_FAILURE,
-            "XmlHelper::ReadValue(xmlHandle, \"ZPitch\", m_zPitch) return STATUS_CODE_FAILURE\n"},
-        SettingsCase{"<ZOffset>abc</ZOffset>", STATUS_CODE_FAILURE,
-            "XmlHelper::ReadValue(xmlHandle, \"ZOffset\", m_zOffset) return STATUS_CODE_FAILURE\n"}));
+                    SettingsCase{"<ZPitch>-1</ZPitch>", STATUS_CODE_INVALID_PARAMETER, ""},
+                    SettingsCase{"<ZPitch>1.19e-07</ZPitch>", STATUS_CODE_INVALID_PARAMETER, ""},
+                    SettingsCase{"<ZPitch>0</ZPitch><ZOffset>abc</ZOffset>", STATUS_CODE_INVALID_PARAMETER, ""},
+                    SettingsCase{"<ZPitch>abc</ZPitch>", STATUS_CODE_FAILURE,
+                                 "XmlHelper::ReadValue(xmlHandle, \"ZPitch\", m_zPitch) return STATUS_CODE_FAILURE\n"},
+                    SettingsCase{"<ZOffset>abc</ZOffset>", STATUS_CODE_FAILURE,
+                                 "XmlHelper::ReadValue(xmlHandle, \"ZOffset\", m_zOffset) return STATUS_CODE_FAILURE\n"}));
 
 TEST(PseudoLayerPitch, AcceptsAPitchOfExactlyTheFloatEpsilon)
 {
@@ -143,16 +149,19 @@ TEST(PseudoLayerOfHits, HitsTakeTheirPseudoLayerFromTheChosenPlugin)
 {
     FrameworkHarness harness;
     std::vector<unsigned int> pseudoLayers;
-    harness.RegisterProbe("ReadPseudoLayers", [&](const Algorithm &algorithm) {
-        const CaloHitList *pCaloHitList(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+    harness.RegisterProbe("ReadPseudoLayers",
+                          [&](const Algorithm &algorithm)
+                          {
+                              const CaloHitList *pCaloHitList(nullptr);
+                              RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
 
-        for (const CaloHit *const pCaloHit : *pCaloHitList)
-            pseudoLayers.push_back(pCaloHit->GetPseudoLayer());
+                              for (const CaloHit *const pCaloHit : *pCaloHitList)
+                                  pseudoLayers.push_back(pCaloHit->GetPseudoLayer());
 
-        return STATUS_CODE_SUCCESS;
-    });
-    harness.Configure("<algorithm type=\"ReadPseudoLayers\"/>",
+                              return STATUS_CODE_SUCCESS;
+                          });
+    harness.Configure(
+        "<algorithm type=\"ReadPseudoLayers\"/>",
         "<PseudoLayerPlugin type=\"ExamplePseudoLayer\"><ZPitch>2.5</ZPitch><ZOffset>0</ZOffset></PseudoLayerPlugin>");
 
     ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(0.f, 0.f, 7.4f, 9));

@@ -295,20 +295,24 @@ TEST_F(UsePluginsAlgorithmTest, StopsWithOneReportWhenTheEnergyCorrectionsFailFo
     EXPECT_EQ(2u, this->CallCount("MakeEnergyCorrections"));
 }
 
-TEST_F(UsePluginsAlgorithmTest, EndsTheEventWithThePluginsCodeWhenAChainStepFails)
+TEST_F(UsePluginsAlgorithmTest, StopsWithOneReportWhenAPluginOfTheChainFailsForTheSecondOfThreeClusters)
 {
     this->Configure("<HadronicEnergyCorrections>Record FailSecond</HadronicEnergyCorrections>");
 
     StatusCode statusCode(STATUS_CODE_SUCCESS);
     const std::string output(CaptureStdout([&]() { statusCode = this->ProcessEvent({1.f, 2.f, 3.f}); }));
 
-    // The cluster's own getter meets the failure first and throws; the exception passes out of Run unreported.
+    // The cluster's own getter gives the uncorrected energy when its chain fails; MakeEnergyCorrections reports it.
     EXPECT_EQ(STATUS_CODE_OUT_OF_RANGE, statusCode);
-    EXPECT_EQ("", output);
+    EXPECT_EQ(0u, output.find(g_failingCallText + " return STATUS_CODE_OUT_OF_RANGE\n    in function: Run\n"))
+        << output;
+    EXPECT_EQ(3u, std::count(output.begin(), output.end(), '\n')) << output;
     EXPECT_EQ((std::vector<PluginCall>{{"Record", 1.f, 1.f},
                                        {"FailSecond", 1.f, 1.f},
                                        {"Record", 1.f, 1.f},
                                        {"FailSecond", 1.f, 1.f},
+                                       {"Record", 2.f, 2.f},
+                                       {"FailSecond", 2.f, 2.f},
                                        {"Record", 2.f, 2.f},
                                        {"FailSecond", 2.f, 2.f}}),
               g_pluginCalls);

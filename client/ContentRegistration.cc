@@ -1,11 +1,17 @@
 #include "ContentRegistration.h"
 
 #include "Api/KestovaApi.h"
+#include "ExampleAlgorithmTools/ExampleAlgorithmTool.h"
 #include "ExampleAlgorithms/AccessListsAlgorithm.h"
 #include "ExampleAlgorithms/CreateClustersDaughterAlgorithm.h"
 #include "ExampleAlgorithms/DeleteClustersAlgorithm.h"
 #include "ExampleAlgorithms/FragmentClustersAlgorithm.h"
 #include "ExampleAlgorithms/ReconfigureClustersAlgorithm.h"
+#include "ExampleAlgorithms/UseAlgorithmToolAlgorithm.h"
+#include "ExampleAlgorithms/UsePluginsAlgorithm.h"
+#include "ExamplePlugins/ExampleEnergyCorrectionPlugin.h"
+#include "ExamplePlugins/ExampleParticleIdPlugin.h"
+#include "ExamplePlugins/ExamplePseudoLayerPlugin.h"
 
 namespace brellis_run
 {
@@ -15,10 +21,26 @@ using namespace kestova;
 StatusCode RegisterExampleContent(const Kestova &kestova)
 {
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "AccessLists", new brellis::AccessListsAlgorithm::Factory));
-    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "DeleteClusters", new brellis::DeleteClustersAlgorithm::Factory));
-    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "FragmentClusters", new brellis::FragmentClustersAlgorithm::Factory));
-    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "ReconfigureClusters", new brellis::ReconfigureClustersAlgorithm::Factory));
-    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateClustersDaughter", new brellis::CreateClustersDaughterAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "DeleteClusters", new brellis::DeleteClustersAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "FragmentClusters", new brellis::FragmentClustersAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "ReconfigureClusters", new brellis::ReconfigureClustersAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateClustersDaughter",
+                                                           new brellis::CreateClustersDaughterAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "UseAlgorithmTool", new brellis::UseAlgorithmToolAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "UsePlugins", new brellis::UsePluginsAlgorithm::Factory));
+
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmToolFactory(kestova, "ExampleAlgorithmTool", new brellis::ExampleAlgorithmTool::Factory));
+
+    RETURN_ON_FAILURE(KestovaApi::RegisterEnergyCorrectionPlugin(kestova, "ExampleEnergyCorrection",
+                                                                 new brellis::ExampleEnergyCorrectionPlugin));
+    RETURN_ON_FAILURE(KestovaApi::RegisterParticleIdPlugin(kestova, "ExampleParticleId", new brellis::ExampleParticleIdPlugin));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterPseudoLayerPlugin(kestova, "ExamplePseudoLayer", new brellis::ExamplePseudoLayerPlugin));
 
     return STATUS_CODE_SUCCESS;
 }

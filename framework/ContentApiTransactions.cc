@@ -6,7 +6,8 @@ namespace kestova
 {
 
 StatusCode KestovaContentApi::InitializeFragmentation(const Algorithm &algorithm, const ClusterList &inputClusterList,
-    std::string &originalClustersListName, std::string &fragmentClustersListName)
+                                                      std::string &originalClustersListName,
+                                                      std::string &fragmentClustersListName)
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::InitializeFragmentation));
@@ -15,11 +16,11 @@ StatusCode KestovaContentApi::InitializeFragmentation(const Algorithm &algorithm
         return statusCode;
 
     return kestova.GetTransactionManager().InitializeFragmentation(algorithm, inputClusterList, originalClustersListName,
-        fragmentClustersListName);
+                                                                   fragmentClustersListName);
 }
 
 StatusCode KestovaContentApi::EndFragmentation(const Algorithm &algorithm, const std::string &clusterListToSaveName,
-    const std::string &clusterListToDeleteName)
+                                               const std::string &clusterListToDeleteName)
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::EndFragmentation));
@@ -31,8 +32,8 @@ StatusCode KestovaContentApi::EndFragmentation(const Algorithm &algorithm, const
 }
 
 // The tracks take no part in the stand-in's reclustering: only the clusters are put aside.
-StatusCode KestovaContentApi::InitializeReclustering(const Algorithm &algorithm, const TrackList &, const ClusterList &inputClusterList,
-    std::string &originalClustersListName)
+StatusCode KestovaContentApi::InitializeReclustering(const Algorithm &algorithm, const TrackList &,
+                                                     const ClusterList &inputClusterList, std::string &originalClustersListName)
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::InitializeReclustering));
@@ -44,7 +45,7 @@ StatusCode KestovaContentApi::InitializeReclustering(const Algorithm &algorithm,
 }
 
 StatusCode KestovaContentApi::RunClusteringAlgorithm(const Algorithm &algorithm, const std::string &clusteringAlgorithmName,
-    const ClusterList *&pNewClusterList, std::string &newClusterListName)
+                                                     const ClusterList *&pNewClusterList, std::string &newClusterListName)
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::RunClusteringAlgorithm));
@@ -53,7 +54,7 @@ StatusCode KestovaContentApi::RunClusteringAlgorithm(const Algorithm &algorithm,
         return statusCode;
 
     return kestova.GetTransactionManager().RunClusteringAlgorithm(algorithm, clusteringAlgorithmName, pNewClusterList,
-        newClusterListName);
+                                                                  newClusterListName);
 }
 
 StatusCode KestovaContentApi::EndReclustering(const Algorithm &algorithm, const std::string &selectedClusterListName)

@@ -9,14 +9,13 @@
 namespace kestova
 {
 
-TransactionManager::TransactionManager(KestovaImpl &kestova) : m_kestova(kestova)
-{
-}
+TransactionManager::TransactionManager(KestovaImpl &kestova) : m_kestova(kestova) {}
 
 TransactionManager::~TransactionManager() = default;
 
 StatusCode TransactionManager::InitializeFragmentation(const Algorithm &algorithm, const ClusterList &inputClusterList,
-    std::string &originalClustersListName, std::string &fragmentClustersListName)
+                                                       std::string &originalClustersListName,
+                                                       std::string &fragmentClustersListName)
 {
     const StatusCode statusCode(this->Open(algorithm, inputClusterList, true));
 
@@ -29,7 +28,7 @@ StatusCode TransactionManager::InitializeFragmentation(const Algorithm &algorith
 }
 
 StatusCode TransactionManager::EndFragmentation(const Algorithm &algorithm, const std::string &clusterListToSaveName,
-    const std::string &clusterListToDeleteName)
+                                                const std::string &clusterListToDeleteName)
 {
     const StatusCode statusCode(this->CheckCaller(algorithm, true));
 
@@ -43,7 +42,7 @@ StatusCode TransactionManager::EndFragmentation(const Algorithm &algorithm, cons
     const std::string &fragmentsListName(m_pTransaction->m_workingListNames.front());
 
     const bool isKnownPair(((clusterListToSaveName == fragmentsListName) && (clusterListToDeleteName == originalsListName)) ||
-        ((clusterListToSaveName == originalsListName) && (clusterListToDeleteName == fragmentsListName)));
+                           ((clusterListToSaveName == originalsListName) && (clusterListToDeleteName == fragmentsListName)));
 
     if (!isKnownPair)
         return STATUS_CODE_NOT_FOUND;
@@ -53,7 +52,7 @@ StatusCode TransactionManager::EndFragmentation(const Algorithm &algorithm, cons
 }
 
 StatusCode TransactionManager::InitializeReclustering(const Algorithm &algorithm, const ClusterList &inputClusterList,
-    std::string &originalClustersListName)
+                                                      std::string &originalClustersListName)
 {
     const StatusCode statusCode(this->Open(algorithm, inputClusterList, false));
 
@@ -65,7 +64,7 @@ StatusCode TransactionManager::InitializeReclustering(const Algorithm &algorithm
 }
 
 StatusCode TransactionManager::RunClusteringAlgorithm(const Algorithm &algorithm, const std::string &clusteringAlgorithmName,
-    const ClusterList *&pNewClusterList, std::string &newClusterListName)
+                                                      const ClusterList *&pNewClusterList, std::string &newClusterListName)
 {
     const StatusCode callerStatusCode(this->CheckCaller(algorithm, false));
 
@@ -207,7 +206,8 @@ StatusCode TransactionManager::Open(const Algorithm &algorithm, const ClusterLis
     {
         std::unique_ptr<Cluster> pOriginal(clusterManager.Release(pCluster));
         ObjectAccess::SetAvailability(pCluster, false);
-        (void)clusterManager.Place(std::move(pOriginal), pTransaction->m_originalsListName, std::numeric_limits<std::size_t>::max());
+        (void)clusterManager.Place(std::move(pOriginal), pTransaction->m_originalsListName,
+                                   std::numeric_limits<std::size_t>::max());
 
         const CaloHitList &caloHitList(pCluster->GetCaloHitList());
         const CaloHitList &isolatedCaloHitList(pCluster->GetIsolatedCaloHitList());
@@ -239,8 +239,8 @@ StatusCode TransactionManager::Open(const Algorithm &algorithm, const ClusterLis
 
 StatusCode TransactionManager::CheckCaller(const Algorithm &algorithm, const bool isFragmentation) const
 {
-    if (!m_pTransaction || (m_pTransaction->m_isFragmentation != isFragmentation) || (m_pTransaction->m_pAlgorithm != &algorithm) ||
-        (m_pTransaction->m_scopeDepth != m_kestova.GetScopeDepth()))
+    if (!m_pTransaction || (m_pTransaction->m_isFragmentation != isFragmentation) ||
+        (m_pTransaction->m_pAlgorithm != &algorithm) || (m_pTransaction->m_scopeDepth != m_kestova.GetScopeDepth()))
     {
         return STATUS_CODE_NOT_ALLOWED;
     }

@@ -39,20 +39,20 @@ public:
     ~TransactionManager();
 
     StatusCode InitializeFragmentation(const Algorithm &algorithm, const ClusterList &inputClusterList,
-        std::string &originalClustersListName, std::string &fragmentClustersListName);
+                                       std::string &originalClustersListName, std::string &fragmentClustersListName);
 
     /// The two names must be the originals' list and the fragments' list, in either order.
     StatusCode EndFragmentation(const Algorithm &algorithm, const std::string &clusterListToSaveName,
-        const std::string &clusterListToDeleteName);
+                                const std::string &clusterListToDeleteName);
 
     StatusCode InitializeReclustering(const Algorithm &algorithm, const ClusterList &inputClusterList,
-        std::string &originalClustersListName);
+                                      std::string &originalClustersListName);
 
     /// Runs the named algorithm through the framework's runner on the originals' hits, all available, with a new, empty
     /// current cluster list; on success gives that list and its name. Afterwards the current lists are the candidate
     /// and the transaction's hit list, whatever the algorithm made current.
     StatusCode RunClusteringAlgorithm(const Algorithm &algorithm, const std::string &clusteringAlgorithmName,
-        const ClusterList *&pNewClusterList, std::string &newClusterListName);
+                                      const ClusterList *&pNewClusterList, std::string &newClusterListName);
 
     /// Closes with a candidate's name (its clusters replace the originals) or the originals' name (they stay).
     StatusCode EndReclustering(const Algorithm &algorithm, const std::string &selectedClusterListName);

@@ -16,9 +16,7 @@ Algorithm *CreateClustersDaughterAlgorithm::Factory::CreateAlgorithm() const
     return new CreateClustersDaughterAlgorithm;
 }
 
-CreateClustersDaughterAlgorithm::CreateClustersDaughterAlgorithm() : m_nClustersToMake(1)
-{
-}
+CreateClustersDaughterAlgorithm::CreateClustersDaughterAlgorithm() : m_nClustersToMake(1) {}
 
 StatusCode CreateClustersDaughterAlgorithm::Run()
 {
@@ -38,7 +36,8 @@ StatusCode CreateClustersDaughterAlgorithm::Run()
 
         if (pCurrentClusterList->size() >= m_nClustersToMake)
         {
-            const Cluster *const pCluster(ExampleHelper::FindClosestCluster(pCaloHit, pCurrentClusterList, std::numeric_limits<float>::max()));
+            const Cluster *const pCluster(
+                ExampleHelper::FindClosestCluster(pCaloHit, pCurrentClusterList, std::numeric_limits<float>::max()));
             RETURN_ON_FAILURE(KestovaContentApi::AddToCluster(*this, pCluster, pCaloHit));
         }
         else

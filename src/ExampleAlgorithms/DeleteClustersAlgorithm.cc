@@ -13,9 +13,7 @@ Algorithm *DeleteClustersAlgorithm::Factory::CreateAlgorithm() const
     return new DeleteClustersAlgorithm;
 }
 
-DeleteClustersAlgorithm::DeleteClustersAlgorithm() : m_nClustersToDelete(1)
-{
-}
+DeleteClustersAlgorithm::DeleteClustersAlgorithm() : m_nClustersToDelete(1) {}
 
 StatusCode DeleteClustersAlgorithm::Run()
 {

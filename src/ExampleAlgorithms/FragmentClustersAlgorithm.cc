@@ -17,9 +17,7 @@ Algorithm *FragmentClustersAlgorithm::Factory::CreateAlgorithm() const
     return new FragmentClustersAlgorithm;
 }
 
-FragmentClustersAlgorithm::FragmentClustersAlgorithm() : m_nClustersToFragment(1), m_nFragmentsPerCluster(2)
-{
-}
+FragmentClustersAlgorithm::FragmentClustersAlgorithm() : m_nClustersToFragment(1), m_nFragmentsPerCluster(2) {}
 
 StatusCode FragmentClustersAlgorithm::Run()
 {
@@ -39,7 +37,8 @@ StatusCode FragmentClustersAlgorithm::Run()
         const ClusterList originalClusterList(1, pOriginalCluster);
         std::string originalClustersListName, fragmentClustersListName;
 
-        RETURN_ON_FAILURE(KestovaContentApi::InitializeFragmentation(*this, originalClusterList, originalClustersListName, fragmentClustersListName));
+        RETURN_ON_FAILURE(KestovaContentApi::InitializeFragmentation(*this, originalClusterList, originalClustersListName,
+                                                                     fragmentClustersListName));
         RETURN_ON_FAILURE(this->PerformFragmentation());
 
         const std::string clusterListToSaveName(fragmentClustersListName);
@@ -68,7 +67,8 @@ StatusCode FragmentClustersAlgorithm::PerformFragmentation() const
 
         if (pCurrentClusterList->size() >= m_nFragmentsPerCluster)
         {
-            const Cluster *const pCluster(ExampleHelper::FindClosestCluster(pCaloHit, pCurrentClusterList, std::numeric_limits<float>::max()));
+            const Cluster *const pCluster(
+                ExampleHelper::FindClosestCluster(pCaloHit, pCurrentClusterList, std::numeric_limits<float>::max()));
             RETURN_ON_FAILURE(KestovaContentApi::AddToCluster(*this, pCluster, pCaloHit));
         }
         else

@@ -15,9 +15,7 @@ Algorithm *ReconfigureClustersAlgorithm::Factory::CreateAlgorithm() const
     return new ReconfigureClustersAlgorithm;
 }
 
-ReconfigureClustersAlgorithm::ReconfigureClustersAlgorithm() : m_nClustersToReconfigure(1)
-{
-}
+ReconfigureClustersAlgorithm::ReconfigureClustersAlgorithm() : m_nClustersToReconfigure(1) {}
 
 StatusCode ReconfigureClustersAlgorithm::Run()
 {
@@ -37,7 +35,8 @@ StatusCode ReconfigureClustersAlgorithm::Run()
         const ClusterList originalClusterList(1, pOriginalCluster);
         std::string originalClustersListName;
 
-        RETURN_ON_FAILURE(KestovaContentApi::InitializeReclustering(*this, TrackList(), originalClusterList, originalClustersListName));
+        RETURN_ON_FAILURE(
+            KestovaContentApi::InitializeReclustering(*this, TrackList(), originalClusterList, originalClustersListName));
 
         std::string bestReclusterListName(originalClustersListName);
 

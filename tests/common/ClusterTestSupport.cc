@@ -51,12 +51,13 @@ private:
 void RegisterParentProbe(FrameworkHarness &harness, const std::string &type, const ParentProbeFunction &parentProbeFunction)
 {
     EXPECT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), type, new ParentProbeFactory(parentProbeFunction)));
+              KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), type, new ParentProbeFactory(parentProbeFunction)));
 }
 
 ProbeFunction MakeClusters(const std::vector<unsigned int> &clusterSizes, const std::string &listName)
 {
-    return [clusterSizes, listName](const Algorithm &algorithm) {
+    return [clusterSizes, listName](const Algorithm &algorithm)
+    {
         const CaloHitList *pCaloHitList(nullptr);
         RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
 
@@ -94,14 +95,14 @@ ProbeFunction MakeClusters(const std::vector<unsigned int> &clusterSizes, const 
 bool EventSnapshot::operator==(const EventSnapshot &rhs) const
 {
     return (m_clusterLists == rhs.m_clusterLists) && (m_caloHitListNames == rhs.m_caloHitListNames) &&
-        (m_currentCaloHitListName == rhs.m_currentCaloHitListName) && (m_currentClusterListName == rhs.m_currentClusterListName) &&
-        (m_nClusters == rhs.m_nClusters);
+           (m_currentCaloHitListName == rhs.m_currentCaloHitListName) &&
+           (m_currentClusterListName == rhs.m_currentClusterListName) && (m_nClusters == rhs.m_nClusters);
 }
 
 void PrintTo(const EventSnapshot &snapshot, std::ostream *pStream)
 {
-    *pStream << "{current hits " << snapshot.m_currentCaloHitListName << ", current clusters " << snapshot.m_currentClusterListName
-             << ", " << snapshot.m_nClusters << " clusters owned; hit lists";
+    *pStream << "{current hits " << snapshot.m_currentCaloHitListName << ", current clusters "
+             << snapshot.m_currentClusterListName << ", " << snapshot.m_nClusters << " clusters owned; hit lists";
 
     for (const std::string &name : snapshot.m_caloHitListNames)
         *pStream << " " << name;
@@ -167,8 +168,8 @@ std::string FindHitOwnershipProblems(const Kestova &kestova)
 
         if ((nClusters > 1) || ((1 == nClusters) == isAvailable))
         {
-            problems << "hit " << index << " is held by " << nClusters << " clusters and " << (isAvailable ? "available" : "unavailable")
-                     << "; ";
+            problems << "hit " << index << " is held by " << nClusters << " clusters and "
+                     << (isAvailable ? "available" : "unavailable") << "; ";
         }
     }
 

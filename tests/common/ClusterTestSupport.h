@@ -31,7 +31,10 @@ struct EventSnapshot
         const kestova::Cluster *m_pCluster;
         kestova::CaloHitList m_caloHits;
 
-        bool operator==(const ClusterEntry &rhs) const { return (m_pCluster == rhs.m_pCluster) && (m_caloHits == rhs.m_caloHits); }
+        bool operator==(const ClusterEntry &rhs) const
+        {
+            return (m_pCluster == rhs.m_pCluster) && (m_caloHits == rhs.m_caloHits);
+        }
     };
 
     std::map<std::string, std::vector<ClusterEntry>> m_clusterLists;

@@ -54,7 +54,8 @@ struct DaughterView
 
 ProbeFunction MakeOneClusterOfAll(std::vector<DaughterView> &views)
 {
-    return [&views](const Algorithm &algorithm) {
+    return [&views](const Algorithm &algorithm)
+    {
         const CaloHitList *pCaloHitList(nullptr);
         const ClusterList *pClusterList(nullptr);
         RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
@@ -66,7 +67,8 @@ ProbeFunction MakeOneClusterOfAll(std::vector<DaughterView> &views)
 
 ProbeFunction MakeOneClusterPerHit(std::vector<DaughterView> &views)
 {
-    return [&views](const Algorithm &algorithm) {
+    return [&views](const Algorithm &algorithm)
+    {
         const CaloHitList *pCaloHitList(nullptr);
         const ClusterList *pClusterList(nullptr);
         RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
@@ -89,55 +91,60 @@ TEST(Transactions, FragmentationClosesWithEitherSideInThePlaceOfTheOriginal)
         SCOPED_TRACE(keepFragments ? "keeping the fragments" : "keeping the original");
         FrameworkHarness harness(false);
         harness.RegisterProbe("MakeClusters", MakeClusters({2, 2, 2}));
-        harness.RegisterProbe("Fragment", [&](const Algorithm &algorithm) {
-            const ClusterList *pClusterList(nullptr);
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
-            const ClusterList clustersBefore(*pClusterList);
-            const Cluster *const pOriginal(clustersBefore[1]);
-            std::string originalsName, fragmentsName;
-            RETURN_ON_FAILURE(KestovaContentApi::InitializeFragmentation(algorithm, ClusterList{pOriginal}, originalsName, fragmentsName));
-
-            const CaloHitList *pCaloHitList(nullptr);
-            const ClusterList *pFragmentList(nullptr);
-            const ClusterList *pOriginalsList(nullptr);
-            std::string currentClusterListName;
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pFragmentList));
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentListName<ClusterList>(algorithm, currentClusterListName));
-            RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, originalsName, pOriginalsList));
-            EXPECT_EQ(pOriginal->GetCaloHitList(), *pCaloHitList);
-            EXPECT_TRUE(AreAllAvailable(algorithm, *pCaloHitList));
-            EXPECT_EQ(fragmentsName, currentClusterListName);
-            EXPECT_TRUE(pFragmentList->empty());
-            EXPECT_EQ(ClusterList{pOriginal}, *pOriginalsList);
-            EXPECT_EQ((ClusterList{clustersBefore[0], clustersBefore[2]}), *pClusterList);
-            EXPECT_FALSE(KestovaContentApi::IsAvailable(algorithm, pOriginal));
-
-            const CaloHitList originalHits(*pCaloHitList);
-
-            for (const CaloHit *const pCaloHit : originalHits)
-                RETURN_ON_FAILURE(CreateClusterOf(algorithm, CaloHitList{pCaloHit}));
-
-            const ClusterList fragments(*pFragmentList);
-            RETURN_ON_FAILURE(keepFragments ? KestovaContentApi::EndFragmentation(algorithm, fragmentsName, originalsName)
-                                            : KestovaContentApi::EndFragmentation(algorithm, originalsName, fragmentsName));
-
-            std::string currentCaloHitListName;
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentListName<ClusterList>(algorithm, currentClusterListName));
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentListName<CaloHitList>(algorithm, currentCaloHitListName));
-            EXPECT_EQ("Clusters", currentClusterListName);
-            EXPECT_EQ("Input", currentCaloHitListName);
-            EXPECT_EQ(keepFragments ? (ClusterList{clustersBefore[0], fragments[0], fragments[1], clustersBefore[2]}) : clustersBefore,
-                *pClusterList);
-            EXPECT_TRUE(pFragmentList->empty());
-
-            if (!keepFragments)
+        harness.RegisterProbe(
+            "Fragment",
+            [&](const Algorithm &algorithm)
             {
-                EXPECT_TRUE(KestovaContentApi::IsAvailable(algorithm, pOriginal));
-            }
+                const ClusterList *pClusterList(nullptr);
+                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+                const ClusterList clustersBefore(*pClusterList);
+                const Cluster *const pOriginal(clustersBefore[1]);
+                std::string originalsName, fragmentsName;
+                RETURN_ON_FAILURE(
+                    KestovaContentApi::InitializeFragmentation(algorithm, ClusterList{pOriginal}, originalsName, fragmentsName));
 
-            return STATUS_CODE_SUCCESS;
-        });
+                const CaloHitList *pCaloHitList(nullptr);
+                const ClusterList *pFragmentList(nullptr);
+                const ClusterList *pOriginalsList(nullptr);
+                std::string currentClusterListName;
+                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pFragmentList));
+                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentListName<ClusterList>(algorithm, currentClusterListName));
+                RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, originalsName, pOriginalsList));
+                EXPECT_EQ(pOriginal->GetCaloHitList(), *pCaloHitList);
+                EXPECT_TRUE(AreAllAvailable(algorithm, *pCaloHitList));
+                EXPECT_EQ(fragmentsName, currentClusterListName);
+                EXPECT_TRUE(pFragmentList->empty());
+                EXPECT_EQ(ClusterList{pOriginal}, *pOriginalsList);
+                EXPECT_EQ((ClusterList{clustersBefore[0], clustersBefore[2]}), *pClusterList);
+                EXPECT_FALSE(KestovaContentApi::IsAvailable(algorithm, pOriginal));
+
+                const CaloHitList originalHits(*pCaloHitList);
+
+                for (const CaloHit *const pCaloHit : originalHits)
+                    RETURN_ON_FAILURE(CreateClusterOf(algorithm, CaloHitList{pCaloHit}));
+
+                const ClusterList fragments(*pFragmentList);
+                RETURN_ON_FAILURE(keepFragments ? KestovaContentApi::EndFragmentation(algorithm, fragmentsName, originalsName)
+                                                : KestovaContentApi::EndFragmentation(algorithm, originalsName, fragmentsName));
+
+                std::string currentCaloHitListName;
+                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentListName<ClusterList>(algorithm, currentClusterListName));
+                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentListName<CaloHitList>(algorithm, currentCaloHitListName));
+                EXPECT_EQ("Clusters", currentClusterListName);
+                EXPECT_EQ("Input", currentCaloHitListName);
+                EXPECT_EQ(keepFragments ? (ClusterList{clustersBefore[0], fragments[0], fragments[1], clustersBefore[2]})
+                                        : clustersBefore,
+                          *pClusterList);
+                EXPECT_TRUE(pFragmentList->empty());
+
+                if (!keepFragments)
+                {
+                    EXPECT_TRUE(KestovaContentApi::IsAvailable(algorithm, pOriginal));
+                }
+
+                return STATUS_CODE_SUCCESS;
+            });
         harness.Configure("<algorithm type=\"MakeClusters\"/><algorithm type=\"Fragment\"/>");
         AddHits(harness, 6);
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent()) << KestovaApi::GetLastErrorMessage(harness.GetKestova());
@@ -161,35 +168,40 @@ TEST(Transactions, ReclusteringRunsEveryDaughterOnAllTheHitsAndClosesWithThePick
         harness.RegisterProbe("MakeClusters", MakeClusters({3, 1}));
         harness.RegisterProbe("OneClusterOfAll", MakeOneClusterOfAll(views));
         harness.RegisterProbe("OneClusterPerHit", MakeOneClusterPerHit(views));
-        RegisterParentProbe(harness, "Recluster", [&](const Algorithm &algorithm, const StringVector &daughterNames) {
-            const ClusterList *pClusterList(nullptr);
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
-            const ClusterList clustersBefore(*pClusterList);
-            std::string originalsName;
-            RETURN_ON_FAILURE(KestovaContentApi::InitializeReclustering(algorithm, TrackList(), ClusterList{clustersBefore[0]}, originalsName));
+        RegisterParentProbe(harness, "Recluster",
+                            [&](const Algorithm &algorithm, const StringVector &daughterNames)
+                            {
+                                const ClusterList *pClusterList(nullptr);
+                                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+                                const ClusterList clustersBefore(*pClusterList);
+                                std::string originalsName;
+                                RETURN_ON_FAILURE(KestovaContentApi::InitializeReclustering(
+                                    algorithm, TrackList(), ClusterList{clustersBefore[0]}, originalsName));
 
-            StringVector candidateNames;
-            std::vector<ClusterList> candidates;
+                                StringVector candidateNames;
+                                std::vector<ClusterList> candidates;
 
-            for (const std::string &daughterName : daughterNames)
-            {
-                const ClusterList *pCandidateList(nullptr);
-                std::string candidateName;
-                RETURN_ON_FAILURE(KestovaContentApi::RunClusteringAlgorithm(algorithm, daughterName, pCandidateList, candidateName));
-                candidateNames.push_back(candidateName);
-                candidates.push_back(*pCandidateList);
-            }
+                                for (const std::string &daughterName : daughterNames)
+                                {
+                                    const ClusterList *pCandidateList(nullptr);
+                                    std::string candidateName;
+                                    RETURN_ON_FAILURE(KestovaContentApi::RunClusteringAlgorithm(algorithm, daughterName,
+                                                                                                pCandidateList, candidateName));
+                                    candidateNames.push_back(candidateName);
+                                    candidates.push_back(*pCandidateList);
+                                }
 
-            EXPECT_NE(candidateNames[0], candidateNames[1]);
-            EXPECT_EQ(1u, candidates[0].size());
-            EXPECT_EQ(3u, candidates[1].size());
-            RETURN_ON_FAILURE(KestovaContentApi::EndReclustering(algorithm, (pick < 2) ? candidateNames[pick] : originalsName));
+                                EXPECT_NE(candidateNames[0], candidateNames[1]);
+                                EXPECT_EQ(1u, candidates[0].size());
+                                EXPECT_EQ(3u, candidates[1].size());
+                                RETURN_ON_FAILURE(KestovaContentApi::EndReclustering(algorithm, (pick < 2) ? candidateNames[pick]
+                                                                                                           : originalsName));
 
-            ClusterList expected((pick < 2) ? candidates[pick] : ClusterList{clustersBefore[0]});
-            expected.push_back(clustersBefore[1]);
-            EXPECT_EQ(expected, *pClusterList);
-            return STATUS_CODE_SUCCESS;
-        });
+                                ClusterList expected((pick < 2) ? candidates[pick] : ClusterList{clustersBefore[0]});
+                                expected.push_back(clustersBefore[1]);
+                                EXPECT_EQ(expected, *pClusterList);
+                                return STATUS_CODE_SUCCESS;
+                            });
         harness.Configure("<algorithm type=\"MakeClusters\"/><algorithm type=\"Recluster\"><Daughters>"
                           "<algorithm type=\"OneClusterOfAll\"/><algorithm type=\"OneClusterPerHit\"/></Daughters></algorithm>");
         AddHits(harness, 4);
@@ -217,64 +229,76 @@ TEST(Transactions, RefusalsGiveTheirCodesAndLeaveTheTransactionUsable)
     bool hasRun(false);
     harness.RegisterProbe("MakeOthers", MakeClusters({1}, "Others"));
     harness.RegisterProbe("MakeClusters", MakeClusters({1, 1}));
-    harness.RegisterProbe("Meddle", [&](const Algorithm &algorithm) {
-        std::string originalsName, fragmentsName;
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::EndReclustering(algorithm, "anything"));
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED,
-            KestovaContentApi::InitializeFragmentation(algorithm, ClusterList(), originalsName, fragmentsName));
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::SaveList<Cluster>(algorithm, "Escaped"));
-        return STATUS_CODE_SUCCESS;
-    });
-    RegisterParentProbe(harness, "Refuse", [&](const Algorithm &algorithm, const StringVector &daughterNames) {
-        hasRun = true;
-        const ClusterList *pClusterList(nullptr);
-        const ClusterList *pOthers(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
-        RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Others", pOthers));
-        const Cluster *const pFirst(pClusterList->at(0));
-        const Cluster *const pSecond(pClusterList->at(1));
-        std::string originalsName, fragmentsName;
-        const ClusterList *pCandidateList(nullptr);
-        std::string candidateName;
+    harness.RegisterProbe("Meddle",
+                          [&](const Algorithm &algorithm)
+                          {
+                              std::string originalsName, fragmentsName;
+                              EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::EndReclustering(algorithm, "anything"));
+                              EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::InitializeFragmentation(
+                                                                     algorithm, ClusterList(), originalsName, fragmentsName));
+                              EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::SaveList<Cluster>(algorithm, "Escaped"));
+                              return STATUS_CODE_SUCCESS;
+                          });
+    RegisterParentProbe(
+        harness, "Refuse",
+        [&](const Algorithm &algorithm, const StringVector &daughterNames)
+        {
+            hasRun = true;
+            const ClusterList *pClusterList(nullptr);
+            const ClusterList *pOthers(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Others", pOthers));
+            const Cluster *const pFirst(pClusterList->at(0));
+            const Cluster *const pSecond(pClusterList->at(1));
+            std::string originalsName, fragmentsName;
+            const ClusterList *pCandidateList(nullptr);
+            std::string candidateName;
 
-        // Nothing open yet.
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::EndFragmentation(algorithm, "a", "b"));
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::EndReclustering(algorithm, "a"));
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED,
-            KestovaContentApi::RunClusteringAlgorithm(algorithm, daughterNames.front(), pCandidateList, candidateName));
-        EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER,
-            KestovaContentApi::InitializeFragmentation(algorithm, ClusterList(), originalsName, fragmentsName));
-        EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER,
-            KestovaContentApi::InitializeFragmentation(algorithm, ClusterList{pFirst, pFirst}, originalsName, fragmentsName));
-        EXPECT_EQ(STATUS_CODE_NOT_FOUND,
-            KestovaContentApi::InitializeFragmentation(algorithm, ClusterList{pOthers->front()}, originalsName, fragmentsName));
-        EXPECT_TRUE(originalsName.empty() && fragmentsName.empty());
+            // Nothing open yet.
+            EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::EndFragmentation(algorithm, "a", "b"));
+            EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::EndReclustering(algorithm, "a"));
+            EXPECT_EQ(STATUS_CODE_NOT_ALLOWED,
+                      KestovaContentApi::RunClusteringAlgorithm(algorithm, daughterNames.front(), pCandidateList, candidateName));
+            EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER,
+                      KestovaContentApi::InitializeFragmentation(algorithm, ClusterList(), originalsName, fragmentsName));
+            EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, KestovaContentApi::InitializeFragmentation(
+                                                         algorithm, ClusterList{pFirst, pFirst}, originalsName, fragmentsName));
+            EXPECT_EQ(STATUS_CODE_NOT_FOUND, KestovaContentApi::InitializeFragmentation(algorithm, ClusterList{pOthers->front()},
+                                                                                        originalsName, fragmentsName));
+            EXPECT_TRUE(originalsName.empty() && fragmentsName.empty());
 
-        // An open fragmentation refuses a second transaction and wrong closes, and stays open.
-        RETURN_ON_FAILURE(KestovaContentApi::InitializeFragmentation(algorithm, ClusterList{pFirst}, originalsName, fragmentsName));
-        std::string otherName;
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::InitializeFragmentation(algorithm, ClusterList{pSecond}, otherName, otherName));
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::InitializeReclustering(algorithm, TrackList(), ClusterList{pSecond}, otherName));
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED,
-            KestovaContentApi::RunClusteringAlgorithm(algorithm, daughterNames.front(), pCandidateList, candidateName));
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::EndReclustering(algorithm, fragmentsName));
-        EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, KestovaContentApi::EndFragmentation(algorithm, fragmentsName, fragmentsName));
-        EXPECT_EQ(STATUS_CODE_NOT_FOUND, KestovaContentApi::EndFragmentation(algorithm, "Clusters", originalsName));
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::SaveList<Cluster>(algorithm, "Escaped"));
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::Delete(algorithm, pFirst));
-        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::EndFragmentation(algorithm, originalsName, fragmentsName));
+            // An open fragmentation refuses a second transaction and wrong closes, and stays open.
+            RETURN_ON_FAILURE(
+                KestovaContentApi::InitializeFragmentation(algorithm, ClusterList{pFirst}, originalsName, fragmentsName));
+            std::string otherName;
+            EXPECT_EQ(STATUS_CODE_NOT_ALLOWED,
+                      KestovaContentApi::InitializeFragmentation(algorithm, ClusterList{pSecond}, otherName, otherName));
+            EXPECT_EQ(STATUS_CODE_NOT_ALLOWED,
+                      KestovaContentApi::InitializeReclustering(algorithm, TrackList(), ClusterList{pSecond}, otherName));
+            EXPECT_EQ(STATUS_CODE_NOT_ALLOWED,
+                      KestovaContentApi::RunClusteringAlgorithm(algorithm, daughterNames.front(), pCandidateList, candidateName));
+            EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::EndReclustering(algorithm, fragmentsName));
+            EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER,
+                      KestovaContentApi::EndFragmentation(algorithm, fragmentsName, fragmentsName));
+            EXPECT_EQ(STATUS_CODE_NOT_FOUND, KestovaContentApi::EndFragmentation(algorithm, "Clusters", originalsName));
+            EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::SaveList<Cluster>(algorithm, "Escaped"));
+            EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, KestovaContentApi::Delete(algorithm, pFirst));
+            EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::EndFragmentation(algorithm, originalsName, fragmentsName));
 
-        // An open reclustering: unknown daughters, creating into the originals' list, a daughter that meddles.
-        RETURN_ON_FAILURE(KestovaContentApi::InitializeReclustering(algorithm, TrackList(), ClusterList{pSecond}, originalsName));
-        EXPECT_EQ(STATUS_CODE_NOT_FOUND, KestovaContentApi::RunClusteringAlgorithm(algorithm, "NoSuchAlgorithm", pCandidateList, candidateName));
-        EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, CreateClusterOf(algorithm, pSecond->GetCaloHitList()));
-        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::RunClusteringAlgorithm(algorithm, daughterNames.front(), pCandidateList, candidateName));
-        EXPECT_EQ(STATUS_CODE_NOT_FOUND, KestovaContentApi::EndReclustering(algorithm, "Clusters"));
-        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::EndReclustering(algorithm, originalsName));
+            // An open reclustering: unknown daughters, creating into the originals' list, a daughter that meddles.
+            RETURN_ON_FAILURE(
+                KestovaContentApi::InitializeReclustering(algorithm, TrackList(), ClusterList{pSecond}, originalsName));
+            EXPECT_EQ(STATUS_CODE_NOT_FOUND,
+                      KestovaContentApi::RunClusteringAlgorithm(algorithm, "NoSuchAlgorithm", pCandidateList, candidateName));
+            EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, CreateClusterOf(algorithm, pSecond->GetCaloHitList()));
+            EXPECT_EQ(STATUS_CODE_SUCCESS,
+                      KestovaContentApi::RunClusteringAlgorithm(algorithm, daughterNames.front(), pCandidateList, candidateName));
+            EXPECT_EQ(STATUS_CODE_NOT_FOUND, KestovaContentApi::EndReclustering(algorithm, "Clusters"));
+            EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::EndReclustering(algorithm, originalsName));
 
-        EXPECT_EQ((ClusterList{pFirst, pSecond}), *pClusterList);
-        return STATUS_CODE_SUCCESS;
-    });
+            EXPECT_EQ((ClusterList{pFirst, pSecond}), *pClusterList);
+            return STATUS_CODE_SUCCESS;
+        });
     harness.Configure("<algorithm type=\"MakeOthers\"/><algorithm type=\"MakeClusters\"/>"
                       "<algorithm type=\"Refuse\"><Daughters><algorithm type=\"Meddle\"/></Daughters></algorithm>");
     AddHits(harness, 3);
@@ -288,27 +312,32 @@ TEST(Transactions, ClusterHeldByAPfoCannotBeOpened)
     FrameworkHarness harness(false);
     StatusCode fragmentationStatusCode(STATUS_CODE_SUCCESS), reclusteringStatusCode(STATUS_CODE_SUCCESS);
     harness.RegisterProbe("MakeClusters", MakeClusters({1}));
-    harness.RegisterProbe("Open", [&](const Algorithm &algorithm) {
-        const ClusterList *pClusterList(nullptr);
-        const PfoList *pPfoList(nullptr);
-        std::string pfoListName;
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
-        RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pPfoList, pfoListName));
-        object_creation::ParticleFlowObjectCreation parameters;
-        parameters.m_particleId = 22;
-        parameters.m_charge = 0;
-        parameters.m_mass = 0.f;
-        parameters.m_energy = 1.f;
-        parameters.m_momentum = CartesianVector(0.f, 0.f, 1.f);
-        parameters.m_clusterList = *pClusterList;
-        const ParticleFlowObject *pPfo(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::ParticleFlowObject::Create(algorithm, parameters, pPfo));
+    harness.RegisterProbe(
+        "Open",
+        [&](const Algorithm &algorithm)
+        {
+            const ClusterList *pClusterList(nullptr);
+            const PfoList *pPfoList(nullptr);
+            std::string pfoListName;
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+            RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pPfoList, pfoListName));
+            object_creation::ParticleFlowObjectCreation parameters;
+            parameters.m_particleId = 22;
+            parameters.m_charge = 0;
+            parameters.m_mass = 0.f;
+            parameters.m_energy = 1.f;
+            parameters.m_momentum = CartesianVector(0.f, 0.f, 1.f);
+            parameters.m_clusterList = *pClusterList;
+            const ParticleFlowObject *pPfo(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::ParticleFlowObject::Create(algorithm, parameters, pPfo));
 
-        std::string originalsName, fragmentsName;
-        fragmentationStatusCode = KestovaContentApi::InitializeFragmentation(algorithm, *pClusterList, originalsName, fragmentsName);
-        reclusteringStatusCode = KestovaContentApi::InitializeReclustering(algorithm, TrackList(), *pClusterList, originalsName);
-        return STATUS_CODE_SUCCESS;
-    });
+            std::string originalsName, fragmentsName;
+            fragmentationStatusCode =
+                KestovaContentApi::InitializeFragmentation(algorithm, *pClusterList, originalsName, fragmentsName);
+            reclusteringStatusCode =
+                KestovaContentApi::InitializeReclustering(algorithm, TrackList(), *pClusterList, originalsName);
+            return STATUS_CODE_SUCCESS;
+        });
     harness.Configure("<algorithm type=\"MakeClusters\"/><algorithm type=\"Open\"/>");
     AddHits(harness, 1);
     ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent()) << KestovaApi::GetLastErrorMessage(harness.GetKestova());
@@ -332,53 +361,60 @@ TEST(Transactions, TransactionLeftOpenIsRolledBackWhenItsAlgorithmReturns)
         StatusCode m_expectedStatusCode;
     };
 
-    const std::vector<RollbackCase> rollbackCases{{true, Ending::ReturnsFailure, STATUS_CODE_FAILURE},
-        {true, Ending::Throws, STATUS_CODE_OUT_OF_RANGE}, {true, Ending::ReturnsSuccess, STATUS_CODE_NOT_ALLOWED},
-        {false, Ending::ReturnsFailure, STATUS_CODE_FAILURE}, {false, Ending::Throws, STATUS_CODE_OUT_OF_RANGE},
-        {false, Ending::ReturnsSuccess, STATUS_CODE_NOT_ALLOWED}};
+    const std::vector<RollbackCase> rollbackCases{
+        {true, Ending::ReturnsFailure, STATUS_CODE_FAILURE},     {true, Ending::Throws, STATUS_CODE_OUT_OF_RANGE},
+        {true, Ending::ReturnsSuccess, STATUS_CODE_NOT_ALLOWED}, {false, Ending::ReturnsFailure, STATUS_CODE_FAILURE},
+        {false, Ending::Throws, STATUS_CODE_OUT_OF_RANGE},       {false, Ending::ReturnsSuccess, STATUS_CODE_NOT_ALLOWED}};
 
     for (const RollbackCase &rollbackCase : rollbackCases)
     {
         SCOPED_TRACE(std::string(rollbackCase.m_isFragmentation ? "fragmentation" : "reclustering") + " ending " +
-            std::to_string(static_cast<int>(rollbackCase.m_ending)));
+                     std::to_string(static_cast<int>(rollbackCase.m_ending)));
         FrameworkHarness harness(false);
         std::vector<DaughterView> views;
         EventSnapshot before;
         unsigned int nEvents(0);
         harness.RegisterProbe("MakeClusters", MakeClusters({2, 3, 1}));
         harness.RegisterProbe("OneClusterPerHit", MakeOneClusterPerHit(views));
-        RegisterParentProbe(harness, "LeaveOpen", [&](const Algorithm &algorithm, const StringVector &daughterNames) {
-            const bool isFirstEvent(0 == nEvents++);
-            before = TakeSnapshot(algorithm.GetKestova());
-            const ClusterList *pClusterList(nullptr);
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
-            const ClusterList originals{pClusterList->at(1), pClusterList->at(2)};
-            std::string originalsName, workingListName;
-            const ClusterList *pCandidateList(nullptr);
-
-            if (rollbackCase.m_isFragmentation)
+        RegisterParentProbe(
+            harness, "LeaveOpen",
+            [&](const Algorithm &algorithm, const StringVector &daughterNames)
             {
-                RETURN_ON_FAILURE(KestovaContentApi::InitializeFragmentation(algorithm, originals, originalsName, workingListName));
-                RETURN_ON_FAILURE(CreateClusterOf(algorithm, CaloHitList{originals.front()->GetCaloHitList().front()}));
-            }
-            else
-            {
-                RETURN_ON_FAILURE(KestovaContentApi::InitializeReclustering(algorithm, TrackList(), originals, originalsName));
-                RETURN_ON_FAILURE(KestovaContentApi::RunClusteringAlgorithm(algorithm, daughterNames.front(), pCandidateList, workingListName));
-            }
+                const bool isFirstEvent(0 == nEvents++);
+                before = TakeSnapshot(algorithm.GetKestova());
+                const ClusterList *pClusterList(nullptr);
+                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+                const ClusterList originals{pClusterList->at(1), pClusterList->at(2)};
+                std::string originalsName, workingListName;
+                const ClusterList *pCandidateList(nullptr);
 
-            // The second event closes properly: the reset has left no trace of the first event's transaction.
-            if (!isFirstEvent)
-            {
-                return rollbackCase.m_isFragmentation ? KestovaContentApi::EndFragmentation(algorithm, workingListName, originalsName)
-                                                      : KestovaContentApi::EndReclustering(algorithm, workingListName);
-            }
+                if (rollbackCase.m_isFragmentation)
+                {
+                    RETURN_ON_FAILURE(
+                        KestovaContentApi::InitializeFragmentation(algorithm, originals, originalsName, workingListName));
+                    RETURN_ON_FAILURE(CreateClusterOf(algorithm, CaloHitList{originals.front()->GetCaloHitList().front()}));
+                }
+                else
+                {
+                    RETURN_ON_FAILURE(
+                        KestovaContentApi::InitializeReclustering(algorithm, TrackList(), originals, originalsName));
+                    RETURN_ON_FAILURE(KestovaContentApi::RunClusteringAlgorithm(algorithm, daughterNames.front(), pCandidateList,
+                                                                                workingListName));
+                }
 
-            if (Ending::Throws == rollbackCase.m_ending)
-                throw StatusCodeException(STATUS_CODE_OUT_OF_RANGE);
+                // The second event closes properly: the reset has left no trace of the first event's transaction.
+                if (!isFirstEvent)
+                {
+                    return rollbackCase.m_isFragmentation
+                               ? KestovaContentApi::EndFragmentation(algorithm, workingListName, originalsName)
+                               : KestovaContentApi::EndReclustering(algorithm, workingListName);
+                }
 
-            return (Ending::ReturnsFailure == rollbackCase.m_ending) ? STATUS_CODE_FAILURE : STATUS_CODE_SUCCESS;
-        });
+                if (Ending::Throws == rollbackCase.m_ending)
+                    throw StatusCodeException(STATUS_CODE_OUT_OF_RANGE);
+
+                return (Ending::ReturnsFailure == rollbackCase.m_ending) ? STATUS_CODE_FAILURE : STATUS_CODE_SUCCESS;
+            });
         harness.Configure("<algorithm type=\"MakeClusters\"/><algorithm type=\"LeaveOpen\"><Daughters>"
                           "<algorithm type=\"OneClusterPerHit\"/></Daughters></algorithm>");
         AddHits(harness, 6);

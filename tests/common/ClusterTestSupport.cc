@@ -140,6 +140,30 @@ EventSnapshot TakeSnapshot(const Kestova &kestova)
     return snapshot;
 }
 
+std::vector<std::string> FailureReports(const std::string &output)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+
+    const std::string functionPrefix("    in function: "), filePrefix("    in file:     ");
+    std::vector<std::string> reports;
+
+    for (std::size_t index = 0; index + 2 < lines.size(); ++index)
+    {
+        if ((0 == lines[index + 1].rfind(functionPrefix, 0)) && (0 == lines[index + 2].rfind(filePrefix, 0)) &&
+            (std::string::npos != lines[index + 2].find(".cc line#: ")))
+        {
+            reports.push_back(lines[index] + " in " + lines[index + 1].substr(functionPrefix.size()));
+            index += 2;
+        }
+    }
+
+    return reports;
+}
+
 std::string FindHitOwnershipProblems(const Kestova &kestova)
 {
     KestovaImpl &impl(KestovaImpl::Of(kestova));

@@ -50,6 +50,10 @@ void PrintTo(const EventSnapshot &snapshot, std::ostream *pStream);
 
 EventSnapshot TakeSnapshot(const kestova::Kestova &kestova);
 
+/// The failure report blocks in printed output, each as "<command text> return <status> in <function>"; lines that
+/// are not part of a complete three-line block are left out.
+std::vector<std::string> FailureReports(const std::string &output);
+
 /// Checks that every hit of the "Input" list is held by exactly one cluster of the event and unavailable, or by none
 /// and available; describes every hit that is not, empty when all is well.
 std::string FindHitOwnershipProblems(const kestova::Kestova &kestova);

@@ -432,3 +432,30 @@ TEST(Transactions, TransactionLeftOpenIsRolledBackWhenItsAlgorithmReturns)
         EXPECT_EQ("", FindHitOwnershipProblems(harness.GetKestova()));
     }
 }
+
+TEST(Transactions, NothingCanBeOpenedOutsideARun)
+{
+    FrameworkHarness harness(false);
+    const Algorithm *pAlgorithm(nullptr);
+    ClusterList clusterList;
+    harness.RegisterProbe("MakeClusters", MakeClusters({1}));
+    harness.RegisterProbe("Keep",
+                          [&](const Algorithm &algorithm)
+                          {
+                              pAlgorithm = &algorithm;
+                              const ClusterList *pClusterList(nullptr);
+                              RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+                              clusterList = *pClusterList;
+                              return STATUS_CODE_SUCCESS;
+                          });
+    harness.Configure("<algorithm type=\"MakeClusters\"/><algorithm type=\"Keep\"/>");
+    AddHits(harness, 1);
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+    ASSERT_EQ(1u, clusterList.size());
+
+    std::string originalsName, fragmentsName;
+    EXPECT_EQ(STATUS_CODE_NOT_ALLOWED,
+              KestovaContentApi::InitializeFragmentation(*pAlgorithm, clusterList, originalsName, fragmentsName));
+    EXPECT_EQ(STATUS_CODE_NOT_ALLOWED,
+              KestovaContentApi::InitializeReclustering(*pAlgorithm, TrackList(), clusterList, originalsName));
+}

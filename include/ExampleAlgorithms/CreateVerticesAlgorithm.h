@@ -20,8 +20,6 @@ public:
         kestova::Algorithm *CreateAlgorithm() const override;
     };
 
-    CreateVerticesAlgorithm();
-
 private:
     kestova::StatusCode ReadSettings(const kestova::TiXmlHandle xmlHandle) override;
     kestova::StatusCode Run() override;

@@ -19,10 +19,6 @@ Algorithm *CreatePfosAlgorithm::Factory::CreateAlgorithm() const
     return new CreatePfosAlgorithm;
 }
 
-CreatePfosAlgorithm::CreatePfosAlgorithm()
-{
-}
-
 StatusCode CreatePfosAlgorithm::ReadSettings(const TiXmlHandle xmlHandle)
 {
     RETURN_ON_FAILURE(XmlHelper::ReadValue(xmlHandle, "OutputListName", m_outputListName));

@@ -15,10 +15,6 @@ Algorithm *CreateVerticesAlgorithm::Factory::CreateAlgorithm() const
     return new CreateVerticesAlgorithm;
 }
 
-CreateVerticesAlgorithm::CreateVerticesAlgorithm()
-{
-}
-
 StatusCode CreateVerticesAlgorithm::ReadSettings(const TiXmlHandle xmlHandle)
 {
     RETURN_ON_FAILURE(XmlHelper::ReadValue(xmlHandle, "OutputListName", m_outputListName));

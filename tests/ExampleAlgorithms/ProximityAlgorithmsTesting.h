@@ -1,0 +1,118 @@
+#pragma once
+
+#include "FrameworkHarness.h"
+
+#include "ExampleAlgorithms/CreateClustersAlgorithm.h"
+#include "ExampleAlgorithms/CreatePfosAlgorithm.h"
+#include "ExampleAlgorithms/CreateVerticesAlgorithm.h"
+#include "ExampleAlgorithms/MergeClustersAlgorithm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace brellis_test
+{
+
+/// The hits of each cluster as indices into the event's "Input" hit list, each cluster's indices in ascending order.
+typedef std::vector<std::vector<std::size_t>> ClusterHitIndices;
+
+/// A bare framework with the cluster, vertex and pfo creation and the merging registered under their usual names, so
+/// that these tests do not depend on which other content is registered.
+inline void RegisterProximityAlgorithms(FrameworkHarness &harness)
+{
+    using namespace kestova;
+    EXPECT_EQ(STATUS_CODE_SUCCESS,
+        KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "CreateClusters", new brellis::CreateClustersAlgorithm::Factory));
+    EXPECT_EQ(STATUS_CODE_SUCCESS,
+        KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "CreateVertices", new brellis::CreateVerticesAlgorithm::Factory));
+    EXPECT_EQ(STATUS_CODE_SUCCESS,
+        KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "CreatePfos", new brellis::CreatePfosAlgorithm::Factory));
+    EXPECT_EQ(STATUS_CODE_SUCCESS,
+        KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "MergeClusters", new brellis::MergeClustersAlgorithm::Factory));
+}
+
+inline std::size_t IndexOf(const kestova::CaloHitList &inputList, const kestova::CaloHit *const pCaloHit)
+{
+    return static_cast<std::size_t>(std::find(inputList.begin(), inputList.end(), pCaloHit) - inputList.begin());
+}
+
+inline std::vector<std::size_t> HitIndicesOf(const kestova::CaloHitList &inputList, const kestova::Cluster *const pCluster)
+{
+    std::vector<std::size_t> indices;
+
+    for (const kestova::CaloHit *const pCaloHit : pCluster->GetCaloHitList())
+        indices.push_back(IndexOf(inputList, pCaloHit));
+
+    std::sort(indices.begin(), indices.end());
+    return indices;
+}
+
+/// The clusters of a list, in list order, by the "Input" indices of their hits.
+inline ClusterHitIndices HitIndicesOf(const kestova::Algorithm &algorithm, const kestova::ClusterList &clusterList)
+{
+    const kestova::CaloHitList *pInputList(nullptr);
+    EXPECT_EQ(kestova::STATUS_CODE_SUCCESS, kestova::KestovaContentApi::GetList(algorithm, "Input", pInputList));
+    ClusterHitIndices clusterHitIndices;
+
+    for (const kestova::Cluster *const pCluster : clusterList)
+        clusterHitIndices.push_back(HitIndicesOf(*pInputList, pCluster));
+
+    return clusterHitIndices;
+}
+
+/// Makes one cluster per group of "Input" hit indices in a temporary list, saves it under the name and makes it current.
+inline kestova::StatusCode MakeClusters(const kestova::Algorithm &algorithm, const ClusterHitIndices &groups,
+    const std::string &listName)
+{
+    using namespace kestova;
+    const CaloHitList *pInputList(nullptr);
+    const ClusterList *pTemporaryList(nullptr);
+    std::string temporaryListName;
+    RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Input", pInputList));
+    RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pTemporaryList, temporaryListName));
+
+    for (const std::vector<std::size_t> &group : groups)
+    {
+        object_creation::ClusterParameters parameters;
+
+        for (const std::size_t index : group)
+            parameters.m_caloHitList.push_back(pInputList->at(index));
+
+        const Cluster *pCluster(nullptr);
+        RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, parameters, pCluster));
+    }
+
+    RETURN_ON_FAILURE(KestovaContentApi::SaveList<Cluster>(algorithm, listName));
+    RETURN_ON_FAILURE(KestovaContentApi::ReplaceCurrentList<Cluster>(algorithm, listName));
+    return STATUS_CODE_SUCCESS;
+}
+
+inline std::vector<std::string> SplitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+
+    return lines;
+}
+
+/// Expects the output to be exactly one failure report block for the command text, code, function and source file.
+inline void ExpectFailureReport(const std::string &output, const std::string &commandText, const kestova::StatusCode statusCode,
+    const std::string &functionName, const std::string &sourceFileName)
+{
+    const std::vector<std::string> lines(SplitLines(output));
+    ASSERT_EQ(3u, lines.size()) << output;
+    EXPECT_EQ(commandText + " return " + kestova::StatusCodeToString(statusCode), lines[0]);
+    EXPECT_EQ("    in function: " + functionName, lines[1]);
+    const std::string escapedFileName(std::regex_replace(sourceFileName, std::regex("\\."), "\\."));
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex("    in file:     \\S*/" + escapedFileName + " line#: [0-9]+"))) << lines[2];
+}
+
+} // namespace brellis_test

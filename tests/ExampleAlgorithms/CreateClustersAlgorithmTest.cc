@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -141,33 +140,9 @@ TEST_F(CreateClustersTest, SavingUnderAnExistingNameAddsToThatList)
 namespace
 {
 
-struct FailureCase
-{
-    const char *m_callName;
-    unsigned int m_nCallsToLetPass;
-    const char *m_commandText;
-    const char *m_nextCallName;
-    unsigned int m_expectedNextCallCount;
-};
-
-void PrintTo(const FailureCase &failureCase, std::ostream *pStream)
-{
-    *pStream << failureCase.m_callName;
-}
-
 class CreateClustersFailureTest : public CreateClustersTest, public testing::WithParamInterface<FailureCase>
 {
 };
-
-std::string TestNameOf(const std::string &callName)
-{
-    std::string name;
-
-    for (const char c : callName)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-
-    return name;
-}
 
 } // namespace
 
@@ -194,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(CreateClusters, CreateClustersFailureTest,
         FailureCase{"SaveList<Cluster>", 0, "KestovaContentApi::SaveList<Cluster>(*this, m_outputListName)", "ReplaceCurrentList<Cluster>", 0},
         FailureCase{"ReplaceCurrentList<Cluster>", 0, "KestovaContentApi::ReplaceCurrentList<Cluster>(*this, m_outputListName)",
             "GetCurrentList<Cluster>", 0}),
-    [](const testing::TestParamInfo<FailureCase> &info) { return TestNameOf(info.param.m_callName); });
+    TestNameOf);
 
 TEST_F(CreateClustersTest, MissingRequiredSettingIsReportedAndRefused)
 {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -90,6 +92,30 @@ inline kestova::StatusCode MakeClusters(const kestova::Algorithm &algorithm, con
     RETURN_ON_FAILURE(KestovaContentApi::SaveList<Cluster>(algorithm, listName));
     RETURN_ON_FAILURE(KestovaContentApi::ReplaceCurrentList<Cluster>(algorithm, listName));
     return STATUS_CODE_SUCCESS;
+}
+
+/// A framework call made to fail, after some calls of that name are let pass; the command text its report must show;
+/// and a call whose count afterwards shows where Run stopped.
+struct FailureCase
+{
+    const char *m_callName;
+    unsigned int m_nCallsToLetPass;
+    const char *m_commandText;
+    const char *m_nextCallName;
+    unsigned int m_expectedNextCallCount;
+};
+
+inline void PrintTo(const FailureCase &failureCase, std::ostream *pStream)
+{
+    *pStream << failureCase.m_callName;
+}
+
+/// The call name as a test name: "SaveList<Cluster>" gives "SaveList_Cluster_".
+inline std::string TestNameOf(const testing::TestParamInfo<FailureCase> &info)
+{
+    std::string name(info.param.m_callName);
+    std::replace_if(name.begin(), name.end(), [](const char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
 }
 
 inline std::vector<std::string> SplitLines(const std::string &text)

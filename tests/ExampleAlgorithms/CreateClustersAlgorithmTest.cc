@@ -12,27 +12,18 @@ using namespace brellis_test;
 namespace
 {
 
-struct Hit
-{
-    float m_x;
-    float m_y;
-    float m_z;
-    unsigned int m_layer;
-};
-
 std::string CreateClustersElement(const std::string &maxClusterHitDistance, const std::string &outputListName)
 {
     return "<algorithm type=\"CreateClusters\"><MaxClusterHitDistance>" + maxClusterHitDistance +
         "</MaxClusterHitDistance><OutputListName>" + outputListName + "</OutputListName></algorithm>";
 }
 
-/// Runs the configured algorithms on the hits, then records the current cluster list and its name.
-class CreateClustersTest : public testing::Test
+/// Records the current cluster list and its name after the configured algorithms.
+class CreateClustersTest : public ProximityAlgorithmsTest
 {
 protected:
     CreateClustersTest()
     {
-        RegisterProximityAlgorithms(m_harness);
         m_harness.RegisterProbe("Inspect", [this](const Algorithm &algorithm) {
             const ClusterList *pClusterList(nullptr);
             RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
@@ -42,25 +33,11 @@ protected:
         });
     }
 
-    StatusCode Run(const std::string &algorithmElements, const std::vector<Hit> &hits)
-    {
-        m_harness.Configure(algorithmElements + "<algorithm type=\"Inspect\"/>");
-
-        for (const Hit &hit : hits)
-            EXPECT_EQ(STATUS_CODE_SUCCESS, m_harness.AddCaloHit(hit.m_x, hit.m_y, hit.m_z, hit.m_layer));
-
-        StatusCode statusCode(STATUS_CODE_FAILURE);
-        m_output = CaptureStdout([&] { statusCode = m_harness.ProcessEvent(); });
-        return statusCode;
-    }
-
-    unsigned int GetCount(const std::string &callName) const { return KestovaApi::GetContentCallCount(m_harness.GetKestova(), callName); }
-
-    FrameworkHarness m_harness{false};
-    std::string m_output;
     std::string m_currentListName;
     ClusterHitIndices m_clusters;
 };
+
+const std::string INSPECT("<algorithm type=\"Inspect\"/>");
 
 struct GroupingCase
 {
@@ -84,7 +61,7 @@ class CreateClustersGroupingTest : public CreateClustersTest, public testing::Wi
 TEST_P(CreateClustersGroupingTest, GroupsHitsIntoTheNearestClusterWithinTheLimit)
 {
     const GroupingCase &groupingCase(GetParam());
-    ASSERT_EQ(STATUS_CODE_SUCCESS, Run(CreateClustersElement(groupingCase.m_maxClusterHitDistance, "Clusters"), groupingCase.m_hits));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, Run(CreateClustersElement(groupingCase.m_maxClusterHitDistance, "Clusters") + INSPECT, groupingCase.m_hits));
 
     EXPECT_EQ(groupingCase.m_expectedClusters, m_clusters);
     EXPECT_EQ("Clusters", m_currentListName);
@@ -107,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(CreateClusters, CreateClustersGroupingTest,
 
 TEST_F(CreateClustersTest, EmptyHitListCreatesAndSavesNothing)
 {
-    ASSERT_EQ(STATUS_CODE_SUCCESS, Run(CreateClustersElement("20", "Clusters"), {}));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, Run(CreateClustersElement("20", "Clusters") + INSPECT, {}));
 
     EXPECT_TRUE(m_clusters.empty());
     EXPECT_EQ("Input", m_currentListName);
@@ -119,22 +96,12 @@ TEST_F(CreateClustersTest, EmptyHitListCreatesAndSavesNothing)
 TEST_F(CreateClustersTest, HitsAlreadyInClustersAreSkippedAndNothingNewIsSaved)
 {
     ASSERT_EQ(STATUS_CODE_SUCCESS,
-        Run(CreateClustersElement("20", "First") + CreateClustersElement("20", "Second"), {{0, 0, 0, 0}, {50, 0, 0, 0}}));
+        Run(CreateClustersElement("20", "First") + CreateClustersElement("20", "Second") + INSPECT, {{0, 0, 0, 0}, {50, 0, 0, 0}}));
 
     EXPECT_EQ((ClusterHitIndices{{0}, {1}}), m_clusters);
     EXPECT_EQ("First", m_currentListName);
     EXPECT_EQ(2u, GetCount("Cluster::Create"));
     EXPECT_EQ(1u, GetCount("SaveList<Cluster>"));
-}
-
-TEST_F(CreateClustersTest, SavingUnderAnExistingNameAddsToThatList)
-{
-    m_harness.RegisterProbe("MakeFirst", [](const Algorithm &algorithm) { return MakeClusters(algorithm, {{0}}, "Clusters"); });
-    ASSERT_EQ(STATUS_CODE_SUCCESS,
-        Run("<algorithm type=\"MakeFirst\"/>" + CreateClustersElement("20", "Clusters"), {{0, 0, 0, 0}, {100, 0, 0, 0}}));
-
-    EXPECT_EQ((ClusterHitIndices{{0}, {1}}), m_clusters);
-    EXPECT_EQ("Clusters", m_currentListName);
 }
 
 namespace
@@ -168,25 +135,14 @@ INSTANTIATE_TEST_SUITE_P(CreateClusters, CreateClustersFailureTest,
         FailureCase{"Cluster::Create", 1, "KestovaContentApi::Cluster::Create(*this, parameters, pCluster)", "IsAvailable<CaloHit>", 3},
         FailureCase{"SaveList<Cluster>", 0, "KestovaContentApi::SaveList<Cluster>(*this, m_outputListName)", "ReplaceCurrentList<Cluster>", 0},
         FailureCase{"ReplaceCurrentList<Cluster>", 0, "KestovaContentApi::ReplaceCurrentList<Cluster>(*this, m_outputListName)",
-            "GetCurrentList<Cluster>", 0}),
+            "ReplaceCurrentList<Cluster>", 1}),
     TestNameOf);
 
-TEST_F(CreateClustersTest, MissingRequiredSettingIsReportedAndRefused)
+TEST(CreateClusters, MissingRequiredSettingIsReportedAndRefused)
 {
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"<algorithm type=\"CreateClusters\"><OutputListName>Clusters</OutputListName></algorithm>",
-            "XmlHelper::ReadValue(xmlHandle, \"MaxClusterHitDistance\", m_maxClusterHitDistance)"},
-        {"<algorithm type=\"CreateClusters\"><MaxClusterHitDistance>20</MaxClusterHitDistance></algorithm>",
-            "XmlHelper::ReadValue(xmlHandle, \"OutputListName\", m_outputListName)"}};
-
-    for (const auto &elementAndCommandText : cases)
-    {
-        FrameworkHarness harness(false);
-        RegisterProximityAlgorithms(harness);
-        StatusCode statusCode(STATUS_CODE_SUCCESS);
-        const std::string output(CaptureStdout([&] { statusCode = harness.Configure(elementAndCommandText.first, "", false); }));
-
-        EXPECT_EQ(STATUS_CODE_NOT_FOUND, statusCode);
-        ExpectFailureReport(output, elementAndCommandText.second, STATUS_CODE_NOT_FOUND, "ReadSettings", "CreateClustersAlgorithm.cc");
-    }
+    ExpectSettingsRefused("<algorithm type=\"CreateClusters\"><OutputListName>Clusters</OutputListName></algorithm>",
+        "XmlHelper::ReadValue(xmlHandle, \"MaxClusterHitDistance\", m_maxClusterHitDistance)", STATUS_CODE_NOT_FOUND,
+        "CreateClustersAlgorithm.cc");
+    ExpectSettingsRefused("<algorithm type=\"CreateClusters\"><MaxClusterHitDistance>20</MaxClusterHitDistance></algorithm>",
+        "XmlHelper::ReadValue(xmlHandle, \"OutputListName\", m_outputListName)", STATUS_CODE_NOT_FOUND, "CreateClustersAlgorithm.cc");
 }

@@ -94,6 +94,52 @@ inline kestova::StatusCode MakeClusters(const kestova::Algorithm &algorithm, con
     return STATUS_CODE_SUCCESS;
 }
 
+/// An input hit; with no pseudo-layer plugin chosen its pseudo layer is its layer.
+struct Hit
+{
+    float m_x;
+    float m_y;
+    float m_z;
+    unsigned int m_layer;
+};
+
+/// A bare framework with the four algorithms registered and a probe "MakeClusters" that makes one cluster per group of
+/// m_groups and saves them as the current list "Clusters". Run configures the algorithm elements, adds the hits,
+/// processes one event and keeps what it printed.
+class ProximityAlgorithmsTest : public testing::Test
+{
+protected:
+    ProximityAlgorithmsTest()
+    {
+        RegisterProximityAlgorithms(m_harness);
+        m_harness.RegisterProbe("MakeClusters", [this](const kestova::Algorithm &algorithm) {
+            return MakeClusters(algorithm, m_groups, "Clusters");
+        });
+    }
+
+    kestova::StatusCode Run(const std::string &algorithmElements, const std::vector<Hit> &hits)
+    {
+        m_harness.Configure(algorithmElements);
+
+        for (const Hit &hit : hits)
+            EXPECT_EQ(kestova::STATUS_CODE_SUCCESS, m_harness.AddCaloHit(hit.m_x, hit.m_y, hit.m_z, hit.m_layer));
+
+        kestova::StatusCode statusCode(kestova::STATUS_CODE_FAILURE);
+        m_output = CaptureStdout([&] { statusCode = m_harness.ProcessEvent(); });
+        return statusCode;
+    }
+
+    /// How many times the content call has been made in this test.
+    unsigned int GetCount(const std::string &callName) const
+    {
+        return kestova::KestovaApi::GetContentCallCount(m_harness.GetKestova(), callName);
+    }
+
+    FrameworkHarness m_harness{false};
+    ClusterHitIndices m_groups;
+    std::string m_output;
+};
+
 /// A framework call made to fail, after some calls of that name are let pass; the command text its report must show;
 /// and a call whose count afterwards shows where Run stopped.
 struct FailureCase
@@ -139,6 +185,19 @@ inline void ExpectFailureReport(const std::string &output, const std::string &co
     EXPECT_EQ("    in function: " + functionName, lines[1]);
     const std::string escapedFileName(std::regex_replace(sourceFileName, std::regex("\\."), "\\."));
     EXPECT_TRUE(std::regex_match(lines[2], std::regex("    in file:     \\S*/" + escapedFileName + " line#: [0-9]+"))) << lines[2];
+}
+
+/// Expects the framework to refuse the algorithm element with the code, after the report of the command text.
+inline void ExpectSettingsRefused(const std::string &algorithmElement, const std::string &commandText,
+    const kestova::StatusCode statusCode, const std::string &sourceFileName)
+{
+    FrameworkHarness harness(false);
+    RegisterProximityAlgorithms(harness);
+    kestova::StatusCode configureStatusCode(kestova::STATUS_CODE_SUCCESS);
+    const std::string output(CaptureStdout([&] { configureStatusCode = harness.Configure(algorithmElement, "", false); }));
+
+    EXPECT_EQ(statusCode, configureStatusCode);
+    ExpectFailureReport(output, commandText, statusCode, "ReadSettings", sourceFileName);
 }
 
 } // namespace brellis_test

@@ -19,15 +19,15 @@ public:
     /// The cluster of the list closest to the hit; throws StatusCodeException with STATUS_CODE_NOT_FOUND when none
     /// lies within maxDistance. Exceptions of the clusters' accessors (an unset inner pseudo layer) pass through.
     static const kestova::Cluster *FindClosestCluster(const kestova::CaloHit *const pCaloHit,
-        const kestova::ClusterList *const pClusterList, const float maxDistance);
+                                                      const kestova::ClusterList *const pClusterList, const float maxDistance);
 
     /// The cluster of the list, other than pCluster itself, closest to pCluster; throws as above.
     static const kestova::Cluster *FindClosestCluster(const kestova::Cluster *const pCluster,
-        const kestova::ClusterList *const pClusterList, const float maxDistance);
+                                                      const kestova::ClusterList *const pClusterList, const float maxDistance);
 
     /// The vertex of the list closest to the cluster; throws as above.
     static const kestova::Vertex *FindClosestVertex(const kestova::Cluster *const pCluster,
-        const kestova::VertexList *const pVertexList, const float maxDistance);
+                                                    const kestova::VertexList *const pVertexList, const float maxDistance);
 
     /// Ascending x, then y, then z, coordinates within float epsilon of each other counting as equal; then descending
     /// hadronic energy.

@@ -16,9 +16,7 @@ Algorithm *CreateClustersAlgorithm::Factory::CreateAlgorithm() const
     return new CreateClustersAlgorithm;
 }
 
-CreateClustersAlgorithm::CreateClustersAlgorithm() : m_maxClusterHitDistance(20.f)
-{
-}
+CreateClustersAlgorithm::CreateClustersAlgorithm() : m_maxClusterHitDistance(20.f) {}
 
 StatusCode CreateClustersAlgorithm::ReadSettings(const TiXmlHandle xmlHandle)
 {

@@ -54,7 +54,8 @@ StatusCode CreatePfosAlgorithm::Run()
         try
         {
             // The square of the largest float is infinite, so every vertex at a finite distance is a candidate.
-            const Vertex *const pVertex(ExampleHelper::FindClosestVertex(pCluster, pVertexList, std::numeric_limits<float>::max()));
+            const Vertex *const pVertex(
+                ExampleHelper::FindClosestVertex(pCluster, pVertexList, std::numeric_limits<float>::max()));
 
             if (KestovaContentApi::IsAvailable(*this, pVertex))
                 parameters.m_vertexList.push_back(pVertex);

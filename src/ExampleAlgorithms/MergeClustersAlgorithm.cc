@@ -19,8 +19,7 @@ Algorithm *MergeClustersAlgorithm::Factory::CreateAlgorithm() const
 }
 
 MergeClustersAlgorithm::MergeClustersAlgorithm() :
-    m_nClusterMergesToMake(1),
-    m_maxClusterDistance(std::numeric_limits<float>::max())
+    m_nClusterMergesToMake(1), m_maxClusterDistance(std::numeric_limits<float>::max())
 {
 }
 
@@ -52,7 +51,8 @@ StatusCode MergeClustersAlgorithm::Run()
             if (pClusterList->end() == std::find(pClusterList->begin(), pClusterList->end(), pParentCluster))
                 continue;
 
-            const Cluster *const pBestDaughterCluster(ExampleHelper::FindClosestCluster(pParentCluster, pClusterList, m_maxClusterDistance));
+            const Cluster *const pBestDaughterCluster(
+                ExampleHelper::FindClosestCluster(pParentCluster, pClusterList, m_maxClusterDistance));
 
             if (++nClusterMerges > m_nClusterMergesToMake)
                 break;

@@ -30,7 +30,7 @@ const CartesianVector &GetPosition(const Vertex *const pVertex)
 
 template <typename OBJECT>
 const OBJECT *FindClosest(const CartesianVector &referencePosition, const std::vector<const OBJECT *> &candidateList,
-    const OBJECT *const pObjectToSkip, const float maxDistance)
+                          const OBJECT *const pObjectToSkip, const float maxDistance)
 {
     const OBJECT *pClosestObject(nullptr);
     float closestDistanceSquared(maxDistance * maxDistance);
@@ -75,27 +75,26 @@ bool IsBefore(const CartesianVector &deltaPosition, const float lhsHadronicEnerg
 } // namespace
 
 const Cluster *ExampleHelper::FindClosestCluster(const CaloHit *const pCaloHit, const ClusterList *const pClusterList,
-    const float maxDistance)
+                                                 const float maxDistance)
 {
     return FindClosest<Cluster>(pCaloHit->GetPositionVector(), *pClusterList, nullptr, maxDistance);
 }
 
 const Cluster *ExampleHelper::FindClosestCluster(const Cluster *const pCluster, const ClusterList *const pClusterList,
-    const float maxDistance)
+                                                 const float maxDistance)
 {
     return FindClosest<Cluster>(GetPosition(pCluster), *pClusterList, pCluster, maxDistance);
 }
 
 const Vertex *ExampleHelper::FindClosestVertex(const Cluster *const pCluster, const VertexList *const pVertexList,
-    const float maxDistance)
+                                               const float maxDistance)
 {
     return FindClosest<Vertex>(GetPosition(pCluster), *pVertexList, nullptr, maxDistance);
 }
 
 bool ExampleHelper::ExampleCaloHitSort(const CaloHit *const pLhs, const CaloHit *const pRhs)
 {
-    return IsBefore(pRhs->GetPositionVector() - pLhs->GetPositionVector(), pLhs->GetHadronicEnergy(),
-        pRhs->GetHadronicEnergy());
+    return IsBefore(pRhs->GetPositionVector() - pLhs->GetPositionVector(), pLhs->GetHadronicEnergy(), pRhs->GetHadronicEnergy());
 }
 
 bool ExampleHelper::ExampleClusterSort(const Cluster *const pLhs, const Cluster *const pRhs)

@@ -28,16 +28,19 @@ class CreateVerticesTest : public ProximityAlgorithmsTest
 protected:
     CreateVerticesTest()
     {
-        m_harness.RegisterProbe("Inspect", [this](const Algorithm &algorithm) {
-            const VertexList *pVertexList(nullptr);
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pVertexList));
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentListName<VertexList>(algorithm, m_currentListName));
+        m_harness.RegisterProbe(
+            "Inspect",
+            [this](const Algorithm &algorithm)
+            {
+                const VertexList *pVertexList(nullptr);
+                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pVertexList));
+                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentListName<VertexList>(algorithm, m_currentListName));
 
-            for (const Vertex *const pVertex : *pVertexList)
-                m_vertices.push_back(SeenVertex{pVertex->GetPosition(), pVertex->GetVertexLabel(), pVertex->GetVertexType()});
+                for (const Vertex *const pVertex : *pVertexList)
+                    m_vertices.push_back(SeenVertex{pVertex->GetPosition(), pVertex->GetVertexLabel(), pVertex->GetVertexType()});
 
-            return STATUS_CODE_SUCCESS;
-        });
+                return STATUS_CODE_SUCCESS;
+            });
     }
 
     std::string m_currentListName;
@@ -87,23 +90,26 @@ TEST_F(CreateVerticesTest, EmptyClusterListCreatesAndSavesNothing)
 
 TEST_F(CreateVerticesTest, ClusterWithoutInnerPseudoLayerEndsRunWithItsExceptionAndNoReport)
 {
-    m_harness.RegisterProbe("MakeClustersWithAndWithoutHits", [](const Algorithm &algorithm) {
-        RETURN_ON_FAILURE(MakeClusters(algorithm, {{0}}, "Clusters"));
-        const CaloHitList *pInputList(nullptr);
-        const ClusterList *pTemporaryList(nullptr);
-        std::string temporaryListName;
-        RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Input", pInputList));
-        RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pTemporaryList, temporaryListName));
-        object_creation::ClusterParameters parameters;
-        parameters.m_isolatedCaloHitList.push_back(pInputList->at(1));
-        const Cluster *pCluster(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, parameters, pCluster));
-        RETURN_ON_FAILURE(KestovaContentApi::SaveList<Cluster>(algorithm, "Clusters"));
-        return KestovaContentApi::ReplaceCurrentList<Cluster>(algorithm, "Clusters");
-    });
+    m_harness.RegisterProbe(
+        "MakeClustersWithAndWithoutHits",
+        [](const Algorithm &algorithm)
+        {
+            RETURN_ON_FAILURE(MakeClusters(algorithm, {{0}}, "Clusters"));
+            const CaloHitList *pInputList(nullptr);
+            const ClusterList *pTemporaryList(nullptr);
+            std::string temporaryListName;
+            RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Input", pInputList));
+            RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pTemporaryList, temporaryListName));
+            object_creation::ClusterParameters parameters;
+            parameters.m_isolatedCaloHitList.push_back(pInputList->at(1));
+            const Cluster *pCluster(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, parameters, pCluster));
+            RETURN_ON_FAILURE(KestovaContentApi::SaveList<Cluster>(algorithm, "Clusters"));
+            return KestovaContentApi::ReplaceCurrentList<Cluster>(algorithm, "Clusters");
+        });
 
     EXPECT_EQ(STATUS_CODE_NOT_INITIALIZED,
-        Run("<algorithm type=\"MakeClustersWithAndWithoutHits\"/>" + CREATE_VERTICES, {{0, 0, 0, 0}, {1, 0, 0, 0}}));
+              Run("<algorithm type=\"MakeClustersWithAndWithoutHits\"/>" + CREATE_VERTICES, {{0, 0, 0, 0}, {1, 0, 0, 0}}));
     EXPECT_EQ("", m_output);
     EXPECT_EQ(1u, GetCount("Vertex::Create"));
     EXPECT_EQ(0u, GetCount("SaveList<Vertex>"));
@@ -113,27 +119,32 @@ TEST_P(CreateVerticesFailureTest, FailingCallIsReportedAndEndsRunAtThatStep)
 {
     const FailureCase &failureCase(GetParam());
     m_groups = {{0}, {1}, {2}};
-    ASSERT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::FailContentCall(m_harness.GetKestova(), failureCase.m_callName, STATUS_CODE_OUT_OF_RANGE, failureCase.m_nCallsToLetPass));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::FailContentCall(m_harness.GetKestova(), failureCase.m_callName,
+                                                               STATUS_CODE_OUT_OF_RANGE, failureCase.m_nCallsToLetPass));
 
     EXPECT_EQ(STATUS_CODE_OUT_OF_RANGE, Run(MAKE_CLUSTERS + CREATE_VERTICES, {{0, 0, 0, 0}, {50, 0, 0, 0}, {100, 0, 0, 0}}));
     ExpectFailureReport(m_output, failureCase.m_commandText, STATUS_CODE_OUT_OF_RANGE, "Run", "CreateVerticesAlgorithm.cc");
     EXPECT_EQ(failureCase.m_expectedNextCallCount, GetCount(failureCase.m_nextCallName));
 }
 
-INSTANTIATE_TEST_SUITE_P(CreateVertices, CreateVerticesFailureTest,
-    testing::Values(FailureCase{"GetCurrentList<Cluster>", 0, "KestovaContentApi::GetCurrentList(*this, pClusterList)",
-                        "CreateTemporaryListAndSetCurrent<Vertex>", 0},
+INSTANTIATE_TEST_SUITE_P(
+    CreateVertices, CreateVerticesFailureTest,
+    testing::Values(
+        FailureCase{"GetCurrentList<Cluster>", 0, "KestovaContentApi::GetCurrentList(*this, pClusterList)",
+                    "CreateTemporaryListAndSetCurrent<Vertex>", 0},
         FailureCase{"CreateTemporaryListAndSetCurrent<Vertex>", 0,
-            "KestovaContentApi::CreateTemporaryListAndSetCurrent(*this, pTemporaryList, temporaryListName)", "Vertex::Create", 0},
+                    "KestovaContentApi::CreateTemporaryListAndSetCurrent(*this, pTemporaryList, temporaryListName)",
+                    "Vertex::Create", 0},
         FailureCase{"Vertex::Create", 1, "KestovaContentApi::Vertex::Create(*this, parameters, pVertex)", "Vertex::Create", 2},
-        FailureCase{"SaveList<Vertex>", 0, "KestovaContentApi::SaveList<Vertex>(*this, m_outputListName)", "ReplaceCurrentList<Vertex>", 0},
+        FailureCase{"SaveList<Vertex>", 0, "KestovaContentApi::SaveList<Vertex>(*this, m_outputListName)",
+                    "ReplaceCurrentList<Vertex>", 0},
         FailureCase{"ReplaceCurrentList<Vertex>", 0, "KestovaContentApi::ReplaceCurrentList<Vertex>(*this, m_outputListName)",
-            "ReplaceCurrentList<Vertex>", 1}),
+                    "ReplaceCurrentList<Vertex>", 1}),
     TestNameOf);
 
 TEST(CreateVertices, MissingOutputListNameIsReportedAndRefused)
 {
-    ExpectSettingsRefused("<algorithm type=\"CreateVertices\"/>", "XmlHelper::ReadValue(xmlHandle, \"OutputListName\", m_outputListName)",
-        STATUS_CODE_NOT_FOUND, "CreateVerticesAlgorithm.cc");
+    ExpectSettingsRefused("<algorithm type=\"CreateVertices\"/>",
+                          "XmlHelper::ReadValue(xmlHandle, \"OutputListName\", m_outputListName)", STATUS_CODE_NOT_FOUND,
+                          "CreateVerticesAlgorithm.cc");
 }

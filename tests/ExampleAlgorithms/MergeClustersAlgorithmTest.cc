@@ -26,12 +26,14 @@ class MergeClustersTest : public ProximityAlgorithmsTest
 protected:
     MergeClustersTest()
     {
-        m_harness.RegisterProbe("Inspect", [this](const Algorithm &algorithm) {
-            const ClusterList *pClusterList(nullptr);
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
-            m_clusters = HitIndicesOf(algorithm, *pClusterList);
-            return STATUS_CODE_SUCCESS;
-        });
+        m_harness.RegisterProbe("Inspect",
+                                [this](const Algorithm &algorithm)
+                                {
+                                    const ClusterList *pClusterList(nullptr);
+                                    RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+                                    m_clusters = HitIndicesOf(algorithm, *pClusterList);
+                                    return STATUS_CODE_SUCCESS;
+                                });
     }
 
     ClusterHitIndices m_clusters;
@@ -80,49 +82,74 @@ TEST_P(MergeClustersCaseTest, MergesEachParentWithItsNearestClusterUpToTheLimit)
     EXPECT_EQ("", m_output);
 }
 
-INSTANTIATE_TEST_SUITE_P(MergeClusters, MergeClustersCaseTest,
+INSTANTIATE_TEST_SUITE_P(
+    MergeClusters, MergeClustersCaseTest,
     testing::Values(MergeCase{"EmptyListMergesNothing", {}, "<NClusterMergesToMake>5</NClusterMergesToMake>", {}, 0},
-        MergeCase{"SingleClusterMergesNothing", {0}, "<NClusterMergesToMake>5</NClusterMergesToMake>", {{0}}, 0},
-        MergeCase{"FirstClusterAbsorbsTheSecondAndTheSecondHasNoTurn", {0, 10}, "<NClusterMergesToMake>1</NClusterMergesToMake>",
-            {{0, 1}}, 1},
-        // P absorbs Q; Q's turn is skipped; R's nearest is then P, which is merged into R.
-        MergeCase{"MergedParentCanBecomeTheDaughterOfALaterParent", {0, 5, 30}, "<NClusterMergesToMake>2</NClusterMergesToMake>",
-            {{0, 1, 2}}, 2},
-        MergeCase{"ZeroMergesToMakeStopsAtTheFirstDaughterFound", {0, 10}, "<NClusterMergesToMake>0</NClusterMergesToMake>", {{0}, {1}}, 0},
-        MergeCase{"NothingWithinTheDistanceLimitMergesNothing", {0, 10, 20},
-            "<NClusterMergesToMake>5</NClusterMergesToMake><MaxClusterDistance>10</MaxClusterDistance>", {{0}, {1}, {2}}, 0},
-        // The first parent finds nothing within 5 and does not use up the one merge allowed.
-        MergeCase{"ParentWithoutDaughterIsPassedOverWithoutCounting", {0, 100, 101},
-            "<NClusterMergesToMake>1</NClusterMergesToMake><MaxClusterDistance>5</MaxClusterDistance>", {{0}, {1, 2}}, 1},
-        MergeCase{"MergesStopAtTheConfiguredNumber", {0, 1, 100, 101, 200, 201},
-            "<NClusterMergesToMake>2</NClusterMergesToMake><MaxClusterDistance>5</MaxClusterDistance>", {{0, 1}, {2, 3}, {4}, {5}}, 2}),
+                    MergeCase{"SingleClusterMergesNothing", {0}, "<NClusterMergesToMake>5</NClusterMergesToMake>", {{0}}, 0},
+                    MergeCase{"FirstClusterAbsorbsTheSecondAndTheSecondHasNoTurn",
+                              {0, 10},
+                              "<NClusterMergesToMake>1</NClusterMergesToMake>",
+                              {{0, 1}},
+                              1},
+                    // P absorbs Q; Q's turn is skipped; R's nearest is then P, which is merged into R.
+                    MergeCase{"MergedParentCanBecomeTheDaughterOfALaterParent",
+                              {0, 5, 30},
+                              "<NClusterMergesToMake>2</NClusterMergesToMake>",
+                              {{0, 1, 2}},
+                              2},
+                    MergeCase{"ZeroMergesToMakeStopsAtTheFirstDaughterFound",
+                              {0, 10},
+                              "<NClusterMergesToMake>0</NClusterMergesToMake>",
+                              {{0}, {1}},
+                              0},
+                    MergeCase{"NothingWithinTheDistanceLimitMergesNothing",
+                              {0, 10, 20},
+                              "<NClusterMergesToMake>5</NClusterMergesToMake><MaxClusterDistance>10</MaxClusterDistance>",
+                              {{0}, {1}, {2}},
+                              0},
+                    // The first parent finds nothing within 5 and does not use up the one merge allowed.
+                    MergeCase{"ParentWithoutDaughterIsPassedOverWithoutCounting",
+                              {0, 100, 101},
+                              "<NClusterMergesToMake>1</NClusterMergesToMake><MaxClusterDistance>5</MaxClusterDistance>",
+                              {{0}, {1, 2}},
+                              1},
+                    MergeCase{"MergesStopAtTheConfiguredNumber",
+                              {0, 1, 100, 101, 200, 201},
+                              "<NClusterMergesToMake>2</NClusterMergesToMake><MaxClusterDistance>5</MaxClusterDistance>",
+                              {{0, 1}, {2, 3}, {4}, {5}},
+                              2}),
     [](const testing::TestParamInfo<MergeCase> &info) { return info.param.m_name; });
 
 TEST_P(MergeClustersFailureTest, FailingCallIsReportedAndEndsRunAtThatStep)
 {
     const FailureCase &failureCase(GetParam());
     m_groups = {{0}, {1}, {2}};
-    ASSERT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::FailContentCall(m_harness.GetKestova(), failureCase.m_callName, STATUS_CODE_OUT_OF_RANGE, failureCase.m_nCallsToLetPass));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::FailContentCall(m_harness.GetKestova(), failureCase.m_callName,
+                                                               STATUS_CODE_OUT_OF_RANGE, failureCase.m_nCallsToLetPass));
 
-    EXPECT_EQ(STATUS_CODE_OUT_OF_RANGE, Run(MAKE_CLUSTERS + MergeClustersElement("<NClusterMergesToMake>5</NClusterMergesToMake>"),
-        {{0, 0, 0, 0}, {5, 0, 0, 0}, {30, 0, 0, 0}}));
+    EXPECT_EQ(STATUS_CODE_OUT_OF_RANGE,
+              Run(MAKE_CLUSTERS + MergeClustersElement("<NClusterMergesToMake>5</NClusterMergesToMake>"),
+                  {{0, 0, 0, 0}, {5, 0, 0, 0}, {30, 0, 0, 0}}));
     ExpectFailureReport(m_output, failureCase.m_commandText, STATUS_CODE_OUT_OF_RANGE, "Run", "MergeClustersAlgorithm.cc");
     EXPECT_EQ(failureCase.m_expectedNextCallCount, GetCount(failureCase.m_nextCallName));
 }
 
-INSTANTIATE_TEST_SUITE_P(MergeClusters, MergeClustersFailureTest,
+INSTANTIATE_TEST_SUITE_P(
+    MergeClusters, MergeClustersFailureTest,
     testing::Values(FailureCase{"GetCurrentList<Cluster>", 0, "KestovaContentApi::GetCurrentList(*this, pClusterList)",
-                        "MergeAndDeleteClusters", 0},
-        FailureCase{"MergeAndDeleteClusters", 1,
-            "KestovaContentApi::MergeAndDeleteClusters(*this, pParentCluster, pBestDaughterCluster)", "MergeAndDeleteClusters", 2}),
+                                "MergeAndDeleteClusters", 0},
+                    FailureCase{"MergeAndDeleteClusters", 1,
+                                "KestovaContentApi::MergeAndDeleteClusters(*this, pParentCluster, pBestDaughterCluster)",
+                                "MergeAndDeleteClusters", 2}),
     TestNameOf);
 
 TEST(MergeClusters, BadSettingsAreReportedAndRefused)
 {
     ExpectSettingsRefused(MergeClustersElement("<MaxClusterDistance>10</MaxClusterDistance>"),
-        "XmlHelper::ReadValue(xmlHandle, \"NClusterMergesToMake\", m_nClusterMergesToMake)", STATUS_CODE_NOT_FOUND,
+                          "XmlHelper::ReadValue(xmlHandle, \"NClusterMergesToMake\", m_nClusterMergesToMake)",
+                          STATUS_CODE_NOT_FOUND, "MergeClustersAlgorithm.cc");
+    ExpectSettingsRefused(
+        MergeClustersElement("<NClusterMergesToMake>1</NClusterMergesToMake><MaxClusterDistance>far</MaxClusterDistance>"),
+        "XmlHelper::ReadValue(xmlHandle, \"MaxClusterDistance\", m_maxClusterDistance)", STATUS_CODE_FAILURE,
         "MergeClustersAlgorithm.cc");
-    ExpectSettingsRefused(MergeClustersElement("<NClusterMergesToMake>1</NClusterMergesToMake><MaxClusterDistance>far</MaxClusterDistance>"),
-        "XmlHelper::ReadValue(xmlHandle, \"MaxClusterDistance\", m_maxClusterDistance)", STATUS_CODE_FAILURE, "MergeClustersAlgorithm.cc");
 }

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,14 +27,14 @@ typedef std::vector<std::vector<std::size_t>> ClusterHitIndices;
 inline void RegisterProximityAlgorithms(FrameworkHarness &harness)
 {
     using namespace kestova;
-    EXPECT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "CreateClusters", new brellis::CreateClustersAlgorithm::Factory));
-    EXPECT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "CreateVertices", new brellis::CreateVerticesAlgorithm::Factory));
-    EXPECT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "CreatePfos", new brellis::CreatePfosAlgorithm::Factory));
-    EXPECT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "MergeClusters", new brellis::MergeClustersAlgorithm::Factory));
+    EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "CreateClusters",
+                                                                        new brellis::CreateClustersAlgorithm::Factory));
+    EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "CreateVertices",
+                                                                        new brellis::CreateVerticesAlgorithm::Factory));
+    EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "CreatePfos",
+                                                                        new brellis::CreatePfosAlgorithm::Factory));
+    EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "MergeClusters",
+                                                                        new brellis::MergeClustersAlgorithm::Factory));
 }
 
 inline std::size_t IndexOf(const kestova::CaloHitList &inputList, const kestova::CaloHit *const pCaloHit)
@@ -69,7 +68,7 @@ inline ClusterHitIndices HitIndicesOf(const kestova::Algorithm &algorithm, const
 
 /// Makes one cluster per group of "Input" hit indices in a temporary list, saves it under the name and makes it current.
 inline kestova::StatusCode MakeClusters(const kestova::Algorithm &algorithm, const ClusterHitIndices &groups,
-    const std::string &listName)
+                                        const std::string &listName)
 {
     using namespace kestova;
     const CaloHitList *pInputList(nullptr);
@@ -112,9 +111,8 @@ protected:
     ProximityAlgorithmsTest()
     {
         RegisterProximityAlgorithms(m_harness);
-        m_harness.RegisterProbe("MakeClusters", [this](const kestova::Algorithm &algorithm) {
-            return MakeClusters(algorithm, m_groups, "Clusters");
-        });
+        m_harness.RegisterProbe("MakeClusters", [this](const kestova::Algorithm &algorithm)
+                                { return MakeClusters(algorithm, m_groups, "Clusters"); });
     }
 
     kestova::StatusCode Run(const std::string &algorithmElements, const std::vector<Hit> &hits)
@@ -160,7 +158,8 @@ inline void PrintTo(const FailureCase &failureCase, std::ostream *pStream)
 inline std::string TestNameOf(const testing::TestParamInfo<FailureCase> &info)
 {
     std::string name(info.param.m_callName);
-    std::replace_if(name.begin(), name.end(), [](const char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](const char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 
@@ -177,19 +176,26 @@ inline std::vector<std::string> SplitLines(const std::string &text)
 
 /// Expects the output to be exactly one failure report block for the command text, code, function and source file.
 inline void ExpectFailureReport(const std::string &output, const std::string &commandText, const kestova::StatusCode statusCode,
-    const std::string &functionName, const std::string &sourceFileName)
+                                const std::string &functionName, const std::string &sourceFileName)
 {
     const std::vector<std::string> lines(SplitLines(output));
     ASSERT_EQ(3u, lines.size()) << output;
     EXPECT_EQ(commandText + " return " + kestova::StatusCodeToString(statusCode), lines[0]);
     EXPECT_EQ("    in function: " + functionName, lines[1]);
-    const std::string escapedFileName(std::regex_replace(sourceFileName, std::regex("\\."), "\\."));
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex("    in file:     \\S*/" + escapedFileName + " line#: [0-9]+"))) << lines[2];
+    const std::string filePrefix("    in file:     "), lineMarker("/" + sourceFileName + " line#: ");
+    const std::size_t markerPosition(lines[2].find(lineMarker));
+    ASSERT_EQ(0u, lines[2].find(filePrefix)) << lines[2];
+    ASSERT_NE(std::string::npos, markerPosition) << lines[2];
+    const std::string lineNumber(lines[2].substr(markerPosition + lineMarker.size()));
+    EXPECT_FALSE(lineNumber.empty());
+    EXPECT_TRUE(std::all_of(lineNumber.begin(), lineNumber.end(),
+                            [](const char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        << lines[2];
 }
 
 /// Expects the framework to refuse the algorithm element with the code, after the report of the command text.
 inline void ExpectSettingsRefused(const std::string &algorithmElement, const std::string &commandText,
-    const kestova::StatusCode statusCode, const std::string &sourceFileName)
+                                  const kestova::StatusCode statusCode, const std::string &sourceFileName)
 {
     FrameworkHarness harness(false);
     RegisterProximityAlgorithms(harness);

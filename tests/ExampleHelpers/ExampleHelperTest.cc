@@ -355,3 +355,37 @@ TEST(ExampleHelper, ClusterOrderPutsClustersWithoutHitsLastThenFollowsTheHitOrde
                    EXPECT_FALSE(ExampleHelper::ExampleClusterSort(pOtherEmpty, pEmpty));
                });
 }
+
+namespace
+{
+
+TEST(ExampleHelper, ClusterSearchComputesNoCentroid)
+{
+    // Fifty clusters of three hits over three layers: the searches read each candidate's cached inner-layer centroid.
+    std::vector<Hit> hits;
+    HitGroups groups;
+
+    for (unsigned int iCluster = 0; iCluster < 50; ++iCluster)
+    {
+        groups.push_back({});
+
+        for (unsigned int layer = 0; layer < 3; ++layer)
+        {
+            groups.back().push_back(hits.size());
+            hits.push_back({static_cast<float>(iCluster), static_cast<float>(layer), 0.f, 2 - layer, 1.f});
+        }
+    }
+
+    RunInEvent(hits, groups,
+        [](const Event &event)
+        {
+            const unsigned long long nComputationsBefore(KestovaApi::GetNClusterCentroidComputations());
+            EXPECT_EQ(event.m_clusterList.front(),
+                ExampleHelper::FindClosestCluster(event.m_caloHitList.front(), &event.m_clusterList, LARGEST_FLOAT));
+            EXPECT_EQ(event.m_clusterList[1],
+                ExampleHelper::FindClosestCluster(event.m_clusterList.front(), &event.m_clusterList, LARGEST_FLOAT));
+            EXPECT_EQ(nComputationsBefore, KestovaApi::GetNClusterCentroidComputations());
+        });
+}
+
+} // namespace

@@ -115,10 +115,11 @@ StatusCode BinaryFileWriter::WriteEventContent(const CaloHitList &caloHitList, c
         statusCode = this->WriteCaloHit(caloHitList[iHit], pCaloHitFactory);
     }
 
-    this->SetObjectInContext(nullptr, 0);
-
     if (STATUS_CODE_SUCCESS == statusCode)
+    {
+        this->SetObjectInContext(nullptr, 0);
         statusCode = this->WriteVariable(static_cast<unsigned int>(trackList.size()));
+    }
 
     for (std::size_t iTrack = 0; (STATUS_CODE_SUCCESS == statusCode) && (iTrack < trackList.size()); ++iTrack)
     {
@@ -126,10 +127,11 @@ StatusCode BinaryFileWriter::WriteEventContent(const CaloHitList &caloHitList, c
         statusCode = this->WriteTrack(trackList[iTrack]);
     }
 
-    this->SetObjectInContext(nullptr, 0);
-
     if (STATUS_CODE_SUCCESS == statusCode)
+    {
+        this->SetObjectInContext(nullptr, 0);
         statusCode = this->WriteVariable(static_cast<unsigned int>(mcParticleList.size()));
+    }
 
     for (std::size_t iMCParticle = 0; (STATUS_CODE_SUCCESS == statusCode) && (iMCParticle < mcParticleList.size()); ++iMCParticle)
     {

@@ -1,4 +1,4 @@
-#include "EventFileTestFiles.h"
+#include "TemporaryFile.h"
 #include "FrameworkHarness.h"
 
 #include "Persistency/BinaryFileReader.h"

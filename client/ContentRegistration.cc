@@ -1,10 +1,16 @@
 #include "ContentRegistration.h"
 
 #include "Api/KestovaApi.h"
+#include "ExampleAlgorithmTools/ExampleAlgorithmTool.h"
 #include "ExampleAlgorithms/AccessListsAlgorithm.h"
 #include "ExampleAlgorithms/CreateAdditionalCaloHitsAlgorithm.h"
 #include "ExampleAlgorithms/SelectHitSubsetAlgorithm.h"
+#include "ExampleAlgorithms/UseAlgorithmToolAlgorithm.h"
+#include "ExampleAlgorithms/UsePluginsAlgorithm.h"
 #include "ExampleObjects/ExampleCaloHit.h"
+#include "ExamplePlugins/ExampleEnergyCorrectionPlugin.h"
+#include "ExamplePlugins/ExampleParticleIdPlugin.h"
+#include "ExamplePlugins/ExamplePseudoLayerPlugin.h"
 
 namespace brellis_run
 {
@@ -17,6 +23,18 @@ StatusCode RegisterExampleContent(const Kestova &kestova)
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateAdditionalCaloHits",
         new brellis::CreateAdditionalCaloHitsAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "SelectHitSubset", new brellis::SelectHitSubsetAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "UseAlgorithmTool", new brellis::UseAlgorithmToolAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "UsePlugins", new brellis::UsePluginsAlgorithm::Factory));
+
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmToolFactory(kestova, "ExampleAlgorithmTool", new brellis::ExampleAlgorithmTool::Factory));
+
+    RETURN_ON_FAILURE(KestovaApi::RegisterEnergyCorrectionPlugin(kestova, "ExampleEnergyCorrection",
+                                                                 new brellis::ExampleEnergyCorrectionPlugin));
+    RETURN_ON_FAILURE(KestovaApi::RegisterParticleIdPlugin(kestova, "ExampleParticleId", new brellis::ExampleParticleIdPlugin));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterPseudoLayerPlugin(kestova, "ExamplePseudoLayer", new brellis::ExamplePseudoLayerPlugin));
 
     // Event files then read and write the library's custom hits with their property.
     RETURN_ON_FAILURE(KestovaApi::SetCaloHitFactory(kestova, new ExampleCaloHitFactory));

@@ -6,12 +6,12 @@
 #include <memory>
 
 // Data faults carry their own message, so they are passed up without a failure report block.
-#define KESTOVA_PASS_ON_FAILURE(Command)                                                                                \
-    do                                                                                                                \
-    {                                                                                                                 \
-        const StatusCode passedStatusCode(Command);                                                                   \
-        if (STATUS_CODE_SUCCESS != passedStatusCode)                                                                  \
-            return passedStatusCode;                                                                                  \
+#define KESTOVA_PASS_ON_FAILURE(Command)                                                                                         \
+    do                                                                                                                           \
+    {                                                                                                                            \
+        const StatusCode passedStatusCode(Command);                                                                              \
+        if (STATUS_CODE_SUCCESS != passedStatusCode)                                                                             \
+            return passedStatusCode;                                                                                             \
     } while (false)
 
 namespace kestova
@@ -32,10 +32,7 @@ StatusCode ReadInput(BinaryFileReader &fileReader, INPUT &input)
 } // namespace
 
 BinaryFileReader::BinaryFileReader(const std::string &fileName) :
-    FileReader(fileName, BINARY),
-    m_fileSize(0),
-    m_position(0),
-    m_readLimit(0)
+    FileReader(fileName, BINARY), m_fileSize(0), m_position(0), m_readLimit(0)
 {
     m_file.open(fileName, std::ios::binary);
 
@@ -69,9 +66,9 @@ StatusCode BinaryFileReader::ReadHeader()
     {
         const FileType fileType(DetectFileType(this->GetFileName()));
         return this->Fail(STATUS_CODE_FAILURE,
-            "is not a binary event file: " +
-                ((XML == fileType) ? std::string("it looks like XML (an XML event file is read with XmlFileReader)")
-                                   : "it does not begin with the tag " + BINARY_FORMAT_TAG));
+                          "is not a binary event file: " +
+                              ((XML == fileType) ? std::string("it looks like XML (an XML event file is read with XmlFileReader)")
+                                                 : "it does not begin with the tag " + BINARY_FORMAT_TAG));
     }
 
     unsigned int version(0);
@@ -80,7 +77,7 @@ StatusCode BinaryFileReader::ReadHeader()
     if (FILE_FORMAT_VERSION != version)
     {
         return this->Fail(STATUS_CODE_FAILURE, "is a binary event file of format version " + std::to_string(version) +
-            ", but this reader reads version " + std::to_string(FILE_FORMAT_VERSION));
+                                                   ", but this reader reads version " + std::to_string(FILE_FORMAT_VERSION));
     }
 
     return STATUS_CODE_SUCCESS;
@@ -91,8 +88,9 @@ StatusCode BinaryFileReader::ReadBytes(void *const pBytes, const std::size_t nBy
     if (nBytes > this->GetBytesLeft())
     {
         return this->Fail(STATUS_CODE_FAILURE, "a field of " + std::to_string(nBytes) + " bytes at byte offset " +
-            std::to_string(m_position) + " runs past the end of the " + ((m_readLimit == m_fileSize) ? "file" : "record") +
-            " (" + std::to_string(this->GetBytesLeft()) + " bytes left)");
+                                                   std::to_string(m_position) + " runs past the end of the " +
+                                                   ((m_readLimit == m_fileSize) ? "file" : "record") + " (" +
+                                                   std::to_string(this->GetBytesLeft()) + " bytes left)");
     }
 
     if (0 == nBytes)
@@ -117,7 +115,8 @@ StatusCode BinaryFileReader::ReadVariable(bool &t)
     KESTOVA_PASS_ON_FAILURE(this->ReadBytes(&byte, 1));
 
     if (byte > 1)
-        return this->Fail(STATUS_CODE_FAILURE, "a bool field at byte offset " + std::to_string(m_position - 1) + " holds " + std::to_string(byte));
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "a bool field at byte offset " + std::to_string(m_position - 1) + " holds " + std::to_string(byte));
 
     t = (1 == byte);
     return STATUS_CODE_SUCCESS;
@@ -132,8 +131,10 @@ StatusCode BinaryFileReader::ReadVariable(std::string &t)
     if (stringSize > this->GetBytesLeft())
     {
         return this->Fail(STATUS_CODE_FAILURE, "a string field of " + std::to_string(stringSize) + " characters at byte offset " +
-            std::to_string(m_position - sizeof(unsigned int)) + " runs past the end of the " +
-            ((m_readLimit == m_fileSize) ? "file" : "record") + " (" + std::to_string(this->GetBytesLeft()) + " bytes left)");
+                                                   std::to_string(m_position - sizeof(unsigned int)) +
+                                                   " runs past the end of the " +
+                                                   ((m_readLimit == m_fileSize) ? "file" : "record") + " (" +
+                                                   std::to_string(this->GetBytesLeft()) + " bytes left)");
     }
 
     std::string value(stringSize, '\0');
@@ -152,22 +153,25 @@ StatusCode BinaryFileReader::ReadEventContent(const Kestova &kestova, const Calo
     if (this->GetBytesLeft() < BINARY_EVENT_HEADER_SIZE)
     {
         return this->Fail(STATUS_CODE_FAILURE, "the file is cut inside the event: only " + std::to_string(this->GetBytesLeft()) +
-            " bytes remain at byte offset " + std::to_string(m_position));
+                                                   " bytes remain at byte offset " + std::to_string(m_position));
     }
 
     char marker[sizeof(BINARY_EVENT_MARKER)];
     KESTOVA_PASS_ON_FAILURE(this->ReadBytes(marker, sizeof(marker)));
 
     if (0 != std::memcmp(marker, BINARY_EVENT_MARKER, sizeof(marker)))
-        return this->Fail(STATUS_CODE_FAILURE, "no event record begins at byte offset " + std::to_string(m_position - sizeof(marker)) + " (damaged file)");
+        return this->Fail(STATUS_CODE_FAILURE, "no event record begins at byte offset " +
+                                                   std::to_string(m_position - sizeof(marker)) + " (damaged file)");
 
     std::uint64_t recordSize(0);
     KESTOVA_PASS_ON_FAILURE(this->ReadVariable(recordSize));
 
     if (recordSize > this->GetBytesLeft())
     {
-        return this->Fail(STATUS_CODE_FAILURE, "the file is cut inside the event: its record needs " + std::to_string(recordSize) +
-            " bytes from byte offset " + std::to_string(m_position) + ", but only " + std::to_string(this->GetBytesLeft()) + " remain");
+        return this->Fail(STATUS_CODE_FAILURE, "the file is cut inside the event: its record needs " +
+                                                   std::to_string(recordSize) + " bytes from byte offset " +
+                                                   std::to_string(m_position) + ", but only " +
+                                                   std::to_string(this->GetBytesLeft()) + " remain");
     }
 
     m_readLimit = m_position + recordSize;
@@ -204,7 +208,8 @@ StatusCode BinaryFileReader::ReadEventContent(const Kestova &kestova, const Calo
     this->SetObjectInContext(nullptr, 0);
 
     if (0 != this->GetBytesLeft())
-        return this->Fail(STATUS_CODE_FAILURE, "the event's record holds " + std::to_string(this->GetBytesLeft()) + " bytes beyond its contents (damaged file)");
+        return this->Fail(STATUS_CODE_FAILURE, "the event's record holds " + std::to_string(this->GetBytesLeft()) +
+                                                   " bytes beyond its contents (damaged file)");
 
     m_readLimit = m_fileSize;
     return STATUS_CODE_SUCCESS;
@@ -217,7 +222,8 @@ StatusCode BinaryFileReader::ReadCount(const std::uint64_t minRecordSize, unsign
     if (static_cast<std::uint64_t>(count) * minRecordSize > this->GetBytesLeft())
     {
         return this->Fail(STATUS_CODE_FAILURE, "the event claims " + std::to_string(count) + " records of at least " +
-            std::to_string(minRecordSize) + " bytes, but only " + std::to_string(this->GetBytesLeft()) + " bytes remain in it");
+                                                   std::to_string(minRecordSize) + " bytes, but only " +
+                                                   std::to_string(this->GetBytesLeft()) + " bytes remain in it");
     }
 
     return STATUS_CODE_SUCCESS;
@@ -272,15 +278,17 @@ StatusCode BinaryFileReader::ReadCaloHitFields(object_creation::CaloHitParameter
     return this->ReadAddress(parameters.m_pParentAddress);
 }
 
-StatusCode BinaryFileReader::ReadFactoryFields(const CaloHitFactory &caloHitFactory, object_creation::CaloHitParameters &parameters)
+StatusCode BinaryFileReader::ReadFactoryFields(const CaloHitFactory &caloHitFactory,
+                                               object_creation::CaloHitParameters &parameters)
 {
     unsigned int blockSize(0);
     KESTOVA_PASS_ON_FAILURE(this->ReadVariable(blockSize));
 
     if (blockSize > this->GetBytesLeft())
     {
-        return this->Fail(STATUS_CODE_FAILURE, "the hit's factory fields claim " + std::to_string(blockSize) + " bytes, but only " +
-            std::to_string(this->GetBytesLeft()) + " remain in the event");
+        return this->Fail(STATUS_CODE_FAILURE, "the hit's factory fields claim " + std::to_string(blockSize) +
+                                                   " bytes, but only " + std::to_string(this->GetBytesLeft()) +
+                                                   " remain in the event");
     }
 
     const std::uint64_t eventLimit(m_readLimit);
@@ -300,8 +308,10 @@ StatusCode BinaryFileReader::ReadFactoryFields(const CaloHitFactory &caloHitFact
 
     if (m_position != blockEnd)
     {
-        return this->Fail(STATUS_CODE_FAILURE, "the hit factory read " + std::to_string(m_position + blockSize - blockEnd) + " of the " +
-            std::to_string(blockSize) + " bytes of the hit's factory fields (was the file written with another hit factory?)");
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "the hit factory read " + std::to_string(m_position + blockSize - blockEnd) + " of the " +
+                              std::to_string(blockSize) +
+                              " bytes of the hit's factory fields (was the file written with another hit factory?)");
     }
 
     return STATUS_CODE_SUCCESS;
@@ -360,8 +370,9 @@ StatusCode BinaryFileReader::ReadEnumeration(const unsigned int nEnumerators, Ke
 
     if (number >= nEnumerators)
     {
-        return this->Fail(STATUS_CODE_FAILURE, "an enumeration field at byte offset " + std::to_string(m_position - sizeof(number)) +
-            " holds " + std::to_string(number) + ", beyond its " + std::to_string(nEnumerators) + " values");
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "an enumeration field at byte offset " + std::to_string(m_position - sizeof(number)) + " holds " +
+                              std::to_string(number) + ", beyond its " + std::to_string(nEnumerators) + " values");
     }
 
     value = static_cast<ENUM>(number);

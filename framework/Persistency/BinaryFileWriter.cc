@@ -45,7 +45,8 @@ template <>
 StatusCode BinaryFileWriter::WriteVariable(const std::string &t)
 {
     if (t.size() > std::numeric_limits<unsigned int>::max())
-        return this->Fail(STATUS_CODE_INVALID_PARAMETER, "a string of " + std::to_string(t.size()) + " characters is too long for a string field");
+        return this->Fail(STATUS_CODE_INVALID_PARAMETER,
+                          "a string of " + std::to_string(t.size()) + " characters is too long for a string field");
 
     const unsigned int stringSize(static_cast<unsigned int>(t.size()));
     RETURN_ON_FAILURE_IN_FUNCTION("WriteVariable<std::basic_string<char> >", this->WriteVariable(stringSize));
@@ -90,7 +91,7 @@ StatusCode BinaryFileWriter::Commit()
 }
 
 StatusCode BinaryFileWriter::WriteEventContent(const CaloHitList &caloHitList, const TrackList &trackList,
-    const MCParticleList &mcParticleList, const CaloHitFactory *const pCaloHitFactory)
+                                               const MCParticleList &mcParticleList, const CaloHitFactory *const pCaloHitFactory)
 {
     // Fields written outside an event go first, so that a failing event can be dropped whole.
     const StatusCode commitStatusCode(this->Commit());
@@ -98,14 +99,15 @@ StatusCode BinaryFileWriter::WriteEventContent(const CaloHitList &caloHitList, c
     if (STATUS_CODE_SUCCESS != commitStatusCode)
         return commitStatusCode;
 
-    if ((caloHitList.size() > std::numeric_limits<unsigned int>::max()) || (trackList.size() > std::numeric_limits<unsigned int>::max()) ||
+    if ((caloHitList.size() > std::numeric_limits<unsigned int>::max()) ||
+        (trackList.size() > std::numeric_limits<unsigned int>::max()) ||
         (mcParticleList.size() > std::numeric_limits<unsigned int>::max()))
         return this->Fail(STATUS_CODE_INVALID_PARAMETER, "the event holds more objects of a kind than a count field can hold");
 
     m_pendingBytes.append(BINARY_EVENT_MARKER, sizeof(BINARY_EVENT_MARKER));
     m_pendingBytes.append(8, '\0');
     m_pendingBytes.reserve(BINARY_EVENT_HEADER_SIZE + 12 + caloHitList.size() * (BINARY_CALO_HIT_MIN_SIZE + 8) +
-        trackList.size() * BINARY_TRACK_SIZE + mcParticleList.size() * BINARY_MC_PARTICLE_SIZE);
+                           trackList.size() * BINARY_TRACK_SIZE + mcParticleList.size() * BINARY_MC_PARTICLE_SIZE);
 
     StatusCode statusCode(this->WriteVariable(static_cast<unsigned int>(caloHitList.size())));
 

@@ -46,7 +46,7 @@ StatusCode FileReader::ReadEvent(const Kestova &kestova)
     catch (const StatusCodeException &statusCodeException)
     {
         statusCode = this->Fail(statusCodeException.GetStatusCode(),
-            "a field holds a value that the framework refuses (" + statusCodeException.ToString() + ")");
+                                "a field holds a value that the framework refuses (" + statusCodeException.ToString() + ")");
     }
     catch (const std::bad_cast &)
     {
@@ -77,12 +77,12 @@ StatusCode FileReader::ReadEvent(const Kestova &kestova)
 StatusCode FileReader::FailForMissingCaloHitFactory()
 {
     return this->Fail(STATUS_CODE_FAILURE,
-        "the hit carries fields of a custom hit factory, but no hit factory was set to read them "
-        "(KestovaApi::SetCaloHitFactory, or FileReader::SetCaloHitFactory)");
+                      "the hit carries fields of a custom hit factory, but no hit factory was set to read them "
+                      "(KestovaApi::SetCaloHitFactory, or FileReader::SetCaloHitFactory)");
 }
 
 StatusCode FileReader::CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,
-    const CaloHitFactory *const pCaloHitFactory)
+                                     const CaloHitFactory *const pCaloHitFactory)
 {
     const StatusCode statusCode(pCaloHitFactory ? KestovaApi::CreateCaloHit(kestova, parameters, *pCaloHitFactory)
                                                 : KestovaApi::CreateCaloHit(kestova, parameters));

@@ -10,11 +10,7 @@ namespace kestova
 {
 
 FileWriter::FileWriter(const std::string &fileName, const FileType fileType) :
-    Persistency(fileName, fileType),
-    m_nEventsWritten(0),
-    m_isClosed(false),
-    m_pObjectKind(nullptr),
-    m_objectIndex(0)
+    Persistency(fileName, fileType), m_nEventsWritten(0), m_isClosed(false), m_pObjectKind(nullptr), m_objectIndex(0)
 {
 }
 
@@ -93,9 +89,9 @@ bool FileWriter::IsCustomCaloHit(const CaloHit *const pCaloHit)
 
 StatusCode FileWriter::FailForMissingCaloHitFactory(const CaloHit *const pCaloHit)
 {
-    return this->Fail(STATUS_CODE_NOT_ALLOWED,
-        std::string("the hit is of a custom type (") + typeid(*pCaloHit).name() +
-            "), but no hit factory was set to write its fields (KestovaApi::SetCaloHitFactory, or FileWriter::SetCaloHitFactory)");
+    return this->Fail(STATUS_CODE_NOT_ALLOWED, std::string("the hit is of a custom type (") + typeid(*pCaloHit).name() +
+                                                   "), but no hit factory was set to write its fields "
+                                                   "(KestovaApi::SetCaloHitFactory, or FileWriter::SetCaloHitFactory)");
 }
 
 StatusCode FileWriter::WriteFactoryFields(const CaloHitFactory &caloHitFactory, const CaloHit *const pCaloHit)

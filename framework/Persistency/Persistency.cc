@@ -10,9 +10,7 @@ const std::string Persistency::BINARY_FORMAT_TAG("KestovaEventFile");
 const std::string Persistency::XML_ROOT_ELEMENT_NAME("KestovaEventFile");
 
 Persistency::Persistency(const std::string &fileName, const FileType fileType) :
-    m_fileName(fileName),
-    m_fileType(fileType),
-    m_openStatus(STATUS_CODE_SUCCESS)
+    m_fileName(fileName), m_fileType(fileType), m_openStatus(STATUS_CODE_SUCCESS)
 {
 }
 
@@ -35,7 +33,8 @@ FileType Persistency::DetectFileType(const std::string &fileName)
     if ((nBytes >= 3) && (0 == std::memcmp(start, "\xEF\xBB\xBF", 3)))
         iByte = 3;
 
-    while ((iByte < nBytes) && ((' ' == start[iByte]) || ('\t' == start[iByte]) || ('\n' == start[iByte]) || ('\r' == start[iByte])))
+    while ((iByte < nBytes) &&
+           ((' ' == start[iByte]) || ('\t' == start[iByte]) || ('\n' == start[iByte]) || ('\r' == start[iByte])))
         ++iByte;
 
     return ((iByte < nBytes) && ('<' == start[iByte])) ? XML : UNKNOWN_FILE_TYPE;
@@ -45,9 +44,12 @@ std::string Persistency::FileTypeToString(const FileType fileType)
 {
     switch (fileType)
     {
-    case BINARY: return "binary";
-    case XML: return "XML";
-    default: return "unknown";
+    case BINARY:
+        return "binary";
+    case XML:
+        return "XML";
+    default:
+        return "unknown";
     }
 }
 
@@ -67,7 +69,8 @@ StatusCode Persistency::AddErrorContext(const StatusCode statusCode, const std::
     }
     else
     {
-        m_lastErrorMessage = prefix + context + ": " + (m_lastErrorMessage.empty() ? StatusCodeToString(statusCode) : m_lastErrorMessage);
+        m_lastErrorMessage =
+            prefix + context + ": " + (m_lastErrorMessage.empty() ? StatusCodeToString(statusCode) : m_lastErrorMessage);
     }
 
     return statusCode;

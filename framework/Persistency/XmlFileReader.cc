@@ -4,12 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#define KESTOVA_PASS_ON_FAILURE(Command)                                                                                \
-    do                                                                                                                \
-    {                                                                                                                 \
-        const StatusCode passedStatusCode(Command);                                                                   \
-        if (STATUS_CODE_SUCCESS != passedStatusCode)                                                                  \
-            return passedStatusCode;                                                                                  \
+#define KESTOVA_PASS_ON_FAILURE(Command)                                                                                         \
+    do                                                                                                                           \
+    {                                                                                                                            \
+        const StatusCode passedStatusCode(Command);                                                                              \
+        if (STATUS_CODE_SUCCESS != passedStatusCode)                                                                             \
+            return passedStatusCode;                                                                                             \
     } while (false)
 
 namespace kestova
@@ -79,7 +79,8 @@ std::string GetTagName(const std::string &tagText, const std::size_t tagStart)
 
     std::size_t nameEnd(nameStart);
 
-    while ((nameEnd < tagText.size()) && !IsXmlWhiteSpace(tagText[nameEnd]) && ('/' != tagText[nameEnd]) && ('>' != tagText[nameEnd]))
+    while ((nameEnd < tagText.size()) && !IsXmlWhiteSpace(tagText[nameEnd]) && ('/' != tagText[nameEnd]) &&
+           ('>' != tagText[nameEnd]))
         ++nameEnd;
 
     return tagText.substr(nameStart, nameEnd - nameStart);
@@ -100,10 +101,7 @@ CartesianVector MakeDefault<CartesianVector>()
 } // namespace
 
 XmlFileReader::XmlFileReader(const std::string &fileName) :
-    FileReader(fileName, XML),
-    m_fileSize(0),
-    m_pCurrentXmlElement(nullptr),
-    m_isRootClosed(false)
+    FileReader(fileName, XML), m_fileSize(0), m_pCurrentXmlElement(nullptr), m_isRootClosed(false)
 {
     m_file.open(fileName, std::ios::binary);
 
@@ -138,7 +136,8 @@ StatusCode XmlFileReader::ReadHeader()
         return this->Fail(STATUS_CODE_FAILURE, "cannot be read");
 
     if (0 == start.compare(0, BINARY_FORMAT_TAG.size(), BINARY_FORMAT_TAG))
-        return this->Fail(STATUS_CODE_FAILURE, "is not an XML event file: it is a binary event file (read with BinaryFileReader)");
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "is not an XML event file: it is a binary event file (read with BinaryFileReader)");
 
     std::size_t position((0 == start.compare(0, 3, "\xEF\xBB\xBF")) ? 3 : 0);
     std::size_t tagStart(std::string::npos);
@@ -150,9 +149,10 @@ StatusCode XmlFileReader::ReadHeader()
 
         if ((position >= start.size()) || ('<' != start[position]))
         {
-            return this->Fail(STATUS_CODE_FAILURE, (0 == position) ? "is not an XML event file: it is not XML"
-                                                                   : "is not an XML event file: no root element begins within its first " +
-                                                                         std::to_string(MAX_HEADER_SIZE) + " bytes");
+            return this->Fail(STATUS_CODE_FAILURE, (0 == position)
+                                                       ? "is not an XML event file: it is not XML"
+                                                       : "is not an XML event file: no root element begins within its first " +
+                                                             std::to_string(MAX_HEADER_SIZE) + " bytes");
         }
 
         std::string closing;
@@ -178,7 +178,8 @@ StatusCode XmlFileReader::ReadHeader()
         const std::size_t closingPosition(start.find(closing, position));
 
         if (std::string::npos == closingPosition)
-            return this->Fail(STATUS_CODE_FAILURE, "is not an XML event file: its prolog does not end within its first " + std::to_string(MAX_HEADER_SIZE) + " bytes");
+            return this->Fail(STATUS_CODE_FAILURE, "is not an XML event file: its prolog does not end within its first " +
+                                                       std::to_string(MAX_HEADER_SIZE) + " bytes");
 
         position = closingPosition + closing.size();
     }
@@ -186,21 +187,25 @@ StatusCode XmlFileReader::ReadHeader()
     const std::string rootName(GetTagName(start, tagStart));
 
     if (XML_ROOT_ELEMENT_NAME != rootName)
-        return this->Fail(STATUS_CODE_FAILURE, "is not an XML event file: its root element is <" + rootName + ">, not <" + XML_ROOT_ELEMENT_NAME + ">");
+        return this->Fail(STATUS_CODE_FAILURE, "is not an XML event file: its root element is <" + rootName + ">, not <" +
+                                                   XML_ROOT_ELEMENT_NAME + ">");
 
     const std::size_t tagEnd(start.find('>', tagStart));
 
     if (std::string::npos == tagEnd)
-        return this->Fail(STATUS_CODE_FAILURE, "the start tag of its root element does not end within its first " + std::to_string(MAX_HEADER_SIZE) + " bytes");
+        return this->Fail(STATUS_CODE_FAILURE, "the start tag of its root element does not end within its first " +
+                                                   std::to_string(MAX_HEADER_SIZE) + " bytes");
 
     const std::string rootTag(start.substr(tagStart, tagEnd + 1 - tagStart));
     m_isRootClosed = ('/' == start[tagEnd - 1]);
 
     TiXmlDocument document;
-    document.Parse((m_isRootClosed ? rootTag : rootTag + "</" + XML_ROOT_ELEMENT_NAME + ">").c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse((m_isRootClosed ? rootTag : rootTag + "</" + XML_ROOT_ELEMENT_NAME + ">").c_str(), nullptr,
+                   TIXML_ENCODING_UTF8);
 
     if (document.Error() || !document.RootElement())
-        return this->Fail(STATUS_CODE_FAILURE, "the start tag of its root element is not well-formed XML (" + std::string(document.ErrorDesc()) + ")");
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "the start tag of its root element is not well-formed XML (" + std::string(document.ErrorDesc()) + ")");
 
     const char *const pVersion(document.RootElement()->Attribute("version"));
 
@@ -212,7 +217,7 @@ StatusCode XmlFileReader::ReadHeader()
     if (!TextToNumber(std::string(pVersion), version) || (FILE_FORMAT_VERSION != version))
     {
         return this->Fail(STATUS_CODE_FAILURE, "is an XML event file of format version " + std::string(pVersion) +
-            ", but this reader reads version " + std::to_string(FILE_FORMAT_VERSION));
+                                                   ", but this reader reads version " + std::to_string(FILE_FORMAT_VERSION));
     }
 
     m_file.clear();
@@ -251,7 +256,7 @@ StatusCode XmlFileReader::ReadElementText(std::string &elementText, bool &isFile
         if (m_file.eof() || ('<' != tag[0]))
         {
             return this->Fail(STATUS_CODE_FAILURE, "the file holds no element at byte offset " + std::to_string(elementStart) +
-                (m_file.eof() ? " (it is cut short)" : " (damaged file)"));
+                                                       (m_file.eof() ? " (it is cut short)" : " (damaged file)"));
         }
 
         tag += '>';
@@ -277,7 +282,8 @@ StatusCode XmlFileReader::ReadElementText(std::string &elementText, bool &isFile
         if ('/' == tag[1])
         {
             if (XML_ROOT_ELEMENT_NAME != tagName)
-                return this->Fail(STATUS_CODE_FAILURE, "the closing tag </" + tagName + "> at byte offset " + std::to_string(elementStart) + " closes no element");
+                return this->Fail(STATUS_CODE_FAILURE, "the closing tag </" + tagName + "> at byte offset " +
+                                                           std::to_string(elementStart) + " closes no element");
 
             m_isRootClosed = true;
             isFileAtEnd = true;
@@ -286,8 +292,9 @@ StatusCode XmlFileReader::ReadElementText(std::string &elementText, bool &isFile
 
         if (EVENT_ELEMENT_NAME != tagName)
         {
-            return this->Fail(STATUS_CODE_FAILURE, "the file holds <" + tagName + "> at byte offset " + std::to_string(elementStart) +
-                " where an <" + EVENT_ELEMENT_NAME + "> element should begin");
+            return this->Fail(STATUS_CODE_FAILURE, "the file holds <" + tagName + "> at byte offset " +
+                                                       std::to_string(elementStart) + " where an <" + EVENT_ELEMENT_NAME +
+                                                       "> element should begin");
         }
 
         elementText = tag;
@@ -303,7 +310,8 @@ StatusCode XmlFileReader::ReadElementText(std::string &elementText, bool &isFile
             std::getline(m_file, tag, '>');
 
             if (m_file.eof())
-                return this->Fail(STATUS_CODE_FAILURE, "the file is cut inside the event that begins at byte offset " + std::to_string(elementStart));
+                return this->Fail(STATUS_CODE_FAILURE,
+                                  "the file is cut inside the event that begins at byte offset " + std::to_string(elementStart));
 
             tag += '>';
             elementText += tag;
@@ -346,8 +354,8 @@ StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHit
 
     if (document.Error() || !document.RootElement())
     {
-        return this->Fail(STATUS_CODE_FAILURE, "the event is not well-formed XML (" + std::string(document.ErrorDesc()) + ", line " +
-            std::to_string(document.ErrorRow()) + " of the event)");
+        return this->Fail(STATUS_CODE_FAILURE, "the event is not well-formed XML (" + std::string(document.ErrorDesc()) +
+                                                   ", line " + std::to_string(document.ErrorRow()) + " of the event)");
     }
 
     const TiXmlElement *const pFormerXmlElement(m_pCurrentXmlElement);
@@ -389,7 +397,8 @@ StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHit
     return statusCode;
 }
 
-StatusCode XmlFileReader::ReadCaloHit(const Kestova &kestova, const TiXmlElement &hitElement, const CaloHitFactory *const pCaloHitFactory)
+StatusCode XmlFileReader::ReadCaloHit(const Kestova &kestova, const TiXmlElement &hitElement,
+                                      const CaloHitFactory *const pCaloHitFactory)
 {
     const char *const pFactoryFields(hitElement.Attribute("FactoryFields"));
     const std::string factoryFields(pFactoryFields ? pFactoryFields : "false");
@@ -423,7 +432,7 @@ StatusCode XmlFileReader::ReadCaloHit(const Kestova &kestova, const TiXmlElement
         if (this->GetLastErrorMessage().empty())
         {
             return this->Fail(statusCode, "the hit factory's Read failed (" + StatusCodeToString(statusCode) +
-                "; was the file written with another hit factory?)");
+                                              "; was the file written with another hit factory?)");
         }
 
         return statusCode;
@@ -513,7 +522,8 @@ StatusCode XmlFileReader::ReadField(const std::string &xmlKey, INPUT &input)
 }
 
 template <typename ENUM>
-StatusCode XmlFileReader::ReadEnumeration(const std::string &xmlKey, const unsigned int nEnumerators, KestovaInputType<ENUM> &value)
+StatusCode XmlFileReader::ReadEnumeration(const std::string &xmlKey, const unsigned int nEnumerators,
+                                          KestovaInputType<ENUM> &value)
 {
     unsigned int number(0);
     KESTOVA_PASS_ON_FAILURE(this->ReadRequiredVariable(xmlKey, number));
@@ -521,7 +531,7 @@ StatusCode XmlFileReader::ReadEnumeration(const std::string &xmlKey, const unsig
     if (number >= nEnumerators)
     {
         return this->Fail(STATUS_CODE_FAILURE, "the field <" + xmlKey + "> holds " + std::to_string(number) + ", beyond its " +
-            std::to_string(nEnumerators) + " values");
+                                                   std::to_string(nEnumerators) + " values");
     }
 
     value = static_cast<ENUM>(number);
@@ -582,13 +592,13 @@ StatusCode XmlFileReader::ReadVariable(const std::string &xmlKey, bool &t)
     return STATUS_CODE_SUCCESS;
 }
 
-#define KESTOVA_XML_READ_NUMBER(Type)                                                                                   \
-    template <>                                                                                                       \
-    StatusCode XmlFileReader::ReadVariable(const std::string &xmlKey, Type &t)                                       \
-    {                                                                                                                 \
-        std::string text;                                                                                             \
-        KESTOVA_PASS_ON_FAILURE(this->ReadVariable(xmlKey, text));                                                    \
-        return TextToNumber(Trim(text), t) ? STATUS_CODE_SUCCESS : STATUS_CODE_FAILURE;                              \
+#define KESTOVA_XML_READ_NUMBER(Type)                                                                                            \
+    template <>                                                                                                                  \
+    StatusCode XmlFileReader::ReadVariable(const std::string &xmlKey, Type &t)                                                   \
+    {                                                                                                                            \
+        std::string text;                                                                                                        \
+        KESTOVA_PASS_ON_FAILURE(this->ReadVariable(xmlKey, text));                                                               \
+        return TextToNumber(Trim(text), t) ? STATUS_CODE_SUCCESS : STATUS_CODE_FAILURE;                                          \
     }
 
 KESTOVA_XML_READ_NUMBER(float)

@@ -50,9 +50,7 @@ std::string NumberToText(const T t)
 } // namespace
 
 XmlFileWriter::XmlFileWriter(const std::string &fileName) :
-    FileWriter(fileName, XML),
-    m_pCurrentXmlElement(nullptr),
-    m_hasFileFailed(false)
+    FileWriter(fileName, XML), m_pCurrentXmlElement(nullptr), m_hasFileFailed(false)
 {
     m_file.open(fileName, std::ios::binary | std::ios::trunc);
 
@@ -62,8 +60,8 @@ XmlFileWriter::XmlFileWriter(const std::string &fileName) :
         return;
     }
 
-    this->SetOpenStatus(this->WriteToFile("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<" + XML_ROOT_ELEMENT_NAME + " version=\"" +
-        std::to_string(FILE_FORMAT_VERSION) + "\">\n"));
+    this->SetOpenStatus(this->WriteToFile("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<" + XML_ROOT_ELEMENT_NAME +
+                                          " version=\"" + std::to_string(FILE_FORMAT_VERSION) + "\">\n"));
 }
 
 XmlFileWriter::~XmlFileWriter()
@@ -125,9 +123,9 @@ bool XmlFileWriter::CanBeCarriedByXml(const std::string &text)
         if (codePoint < minCodePoint)
             return false;
 
-        const bool isXmlCharacter((0x9 == codePoint) || (0xA == codePoint) || (0xD == codePoint) ||
-            ((codePoint >= 0x20) && (codePoint <= 0xD7FF)) || ((codePoint >= 0xE000) && (codePoint <= 0xFFFD)) ||
-            ((codePoint >= 0x10000) && (codePoint <= 0x10FFFF)));
+        const bool isXmlCharacter(
+            (0x9 == codePoint) || (0xA == codePoint) || (0xD == codePoint) || ((codePoint >= 0x20) && (codePoint <= 0xD7FF)) ||
+            ((codePoint >= 0xE000) && (codePoint <= 0xFFFD)) || ((codePoint >= 0x10000) && (codePoint <= 0x10FFFF)));
 
         if (!isXmlCharacter)
             return false;
@@ -176,7 +174,8 @@ StatusCode XmlFileWriter::WriteVariable(const std::string &xmlKey, const std::st
     if (!CanBeCarriedByXml(t))
     {
         return this->Fail(STATUS_CODE_INVALID_PARAMETER, "the string for <" + xmlKey +
-            "> holds a zero byte, another character that XML 1.0 forbids, or bytes that are not UTF-8, so XML cannot carry it");
+                                                             "> holds a zero byte, another character that XML 1.0 forbids, or "
+                                                             "bytes that are not UTF-8, so XML cannot carry it");
     }
 
     return this->WriteText(xmlKey, TypeToString(t));
@@ -242,7 +241,7 @@ StatusCode XmlFileWriter::WriteToFile(const std::string &text)
 }
 
 StatusCode XmlFileWriter::WriteEventContent(const CaloHitList &caloHitList, const TrackList &trackList,
-    const MCParticleList &mcParticleList, const CaloHitFactory *const pCaloHitFactory)
+                                            const MCParticleList &mcParticleList, const CaloHitFactory *const pCaloHitFactory)
 {
     TiXmlElement *const pFormerXmlElement(m_pCurrentXmlElement);
     TiXmlElement eventElement("Event");
@@ -279,7 +278,7 @@ StatusCode XmlFileWriter::WriteEventContent(const CaloHitList &caloHitList, cons
 }
 
 StatusCode XmlFileWriter::WriteCaloHit(TiXmlElement &eventElement, const CaloHit *const pCaloHit,
-    const CaloHitFactory *const pCaloHitFactory)
+                                       const CaloHitFactory *const pCaloHitFactory)
 {
     const bool hasFactoryFields(IsCustomCaloHit(pCaloHit));
 

@@ -56,8 +56,7 @@ public:
 };
 
 inline ExampleCaloHit::ExampleCaloHit(const ExampleCaloHitParameters &parameters) :
-    kestova::CaloHit(parameters),
-    m_additionalProperty(parameters.m_additionalProperty)
+    kestova::CaloHit(parameters), m_additionalProperty(parameters.m_additionalProperty)
 {
 }
 

@@ -29,8 +29,8 @@ public:
     StatusCode WriteVariable(const T &t);
 
 private:
-    StatusCode WriteEventContent(const CaloHitList &caloHitList, const TrackList &trackList,
-        const MCParticleList &mcParticleList, const CaloHitFactory *const pCaloHitFactory) override;
+    StatusCode WriteEventContent(const CaloHitList &caloHitList, const TrackList &trackList, const MCParticleList &mcParticleList,
+                                 const CaloHitFactory *const pCaloHitFactory) override;
     StatusCode CloseFile() override;
 
     StatusCode WriteBytes(const void *const pBytes, const std::size_t nBytes);

@@ -50,7 +50,7 @@ protected:
 
     /// Creates the object through the framework as input of the current event, turning a refusal into a message.
     StatusCode CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,
-        const CaloHitFactory *const pCaloHitFactory);
+                             const CaloHitFactory *const pCaloHitFactory);
     StatusCode CreateTrack(const Kestova &kestova, const object_creation::TrackParameters &parameters);
     StatusCode CreateMCParticle(const Kestova &kestova, const object_creation::MCParticleParameters &parameters);
 

@@ -37,7 +37,7 @@ protected:
 
     /// Writes one event and commits it to the file; pCaloHitFactory is null when none was set.
     virtual StatusCode WriteEventContent(const CaloHitList &caloHitList, const TrackList &trackList,
-        const MCParticleList &mcParticleList, const CaloHitFactory *const pCaloHitFactory) = 0;
+                                         const MCParticleList &mcParticleList, const CaloHitFactory *const pCaloHitFactory) = 0;
 
     /// Writes what completes the file and closes it.
     virtual StatusCode CloseFile() = 0;

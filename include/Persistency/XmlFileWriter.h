@@ -37,12 +37,12 @@ public:
     static bool CanBeCarriedByXml(const std::string &text);
 
 private:
-    StatusCode WriteEventContent(const CaloHitList &caloHitList, const TrackList &trackList,
-        const MCParticleList &mcParticleList, const CaloHitFactory *const pCaloHitFactory) override;
+    StatusCode WriteEventContent(const CaloHitList &caloHitList, const TrackList &trackList, const MCParticleList &mcParticleList,
+                                 const CaloHitFactory *const pCaloHitFactory) override;
     StatusCode CloseFile() override;
 
     StatusCode WriteCaloHit(TiXmlElement &eventElement, const CaloHit *const pCaloHit,
-        const CaloHitFactory *const pCaloHitFactory);
+                            const CaloHitFactory *const pCaloHitFactory);
     StatusCode WriteTrack(TiXmlElement &eventElement, const Track *const pTrack);
     StatusCode WriteMCParticle(TiXmlElement &eventElement, const MCParticle *const pMCParticle);
     StatusCode WriteAddress(const std::string &xmlKey, const void *const pAddress);

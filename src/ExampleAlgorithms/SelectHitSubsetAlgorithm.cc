@@ -16,7 +16,8 @@ Algorithm *SelectHitSubsetAlgorithm::Factory::CreateAlgorithm() const
     return new SelectHitSubsetAlgorithm;
 }
 
-SelectHitSubsetAlgorithm::SelectHitSubsetAlgorithm() : m_hitSelectionFraction(1.f), m_randomEngine(ExampleRandomEngine::DEFAULT_SEED)
+SelectHitSubsetAlgorithm::SelectHitSubsetAlgorithm() :
+    m_hitSelectionFraction(1.f), m_randomEngine(ExampleRandomEngine::DEFAULT_SEED)
 {
 }
 

@@ -14,9 +14,10 @@ namespace
 {
 
 std::string AdditionalHitsElement(const std::string &nCaloHits, const std::string &setCurrentListToInputList,
-    const std::string &extraSettings = std::string())
+                                  const std::string &extraSettings = std::string())
 {
-    return "<algorithm type=\"CreateAdditionalCaloHits\">" + nCaloHits + setCurrentListToInputList + extraSettings + "</algorithm>";
+    return "<algorithm type=\"CreateAdditionalCaloHits\">" + nCaloHits + setCurrentListToInputList + extraSettings +
+           "</algorithm>";
 }
 
 const std::string MAKE_TWO("<NCaloHitsToMake>2</NCaloHitsToMake>");
@@ -29,17 +30,20 @@ class AdditionalHitsHarness : public FrameworkHarness
 public:
     explicit AdditionalHitsHarness(const std::string &algorithmElements)
     {
-        this->RegisterProbe("Inspect", [this](const Algorithm &algorithm) {
-            const CaloHitList *pCaloHitList(nullptr);
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentListName<CaloHitList>(algorithm, m_currentListName));
-            m_caloHits.clear();
+        this->RegisterProbe("Inspect",
+                            [this](const Algorithm &algorithm)
+                            {
+                                const CaloHitList *pCaloHitList(nullptr);
+                                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+                                RETURN_ON_FAILURE(
+                                    KestovaContentApi::GetCurrentListName<CaloHitList>(algorithm, m_currentListName));
+                                m_caloHits.clear();
 
-            for (const CaloHit *const pCaloHit : *pCaloHitList)
-                m_caloHits.push_back(dynamic_cast<const ExampleCaloHit *>(pCaloHit));
+                                for (const CaloHit *const pCaloHit : *pCaloHitList)
+                                    m_caloHits.push_back(dynamic_cast<const ExampleCaloHit *>(pCaloHit));
 
-            return STATUS_CODE_SUCCESS;
-        });
+                                return STATUS_CODE_SUCCESS;
+                            });
         this->Configure(algorithmElements + "<algorithm type=\"Inspect\"/>");
     }
 
@@ -143,7 +147,8 @@ TEST(CreateAdditionalCaloHitsAlgorithm, InputListBecomesCurrentOnlyWhenAsked)
         const CaloHitList *pCaloHitList(nullptr);
         const TrackList *pTrackList(nullptr);
         const MCParticleList *pMCParticleList(nullptr);
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::GetInputLists(harness.GetKestova(), pCaloHitList, pTrackList, pMCParticleList));
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+                  KestovaApi::GetInputLists(harness.GetKestova(), pCaloHitList, pTrackList, pMCParticleList));
         EXPECT_EQ((testCase.first.find(MAKE_TWO) != std::string::npos) ? 3u : 1u, pCaloHitList->size());
     }
 }
@@ -153,11 +158,11 @@ TEST(CreateAdditionalCaloHitsAlgorithm, MissingRequiredSettingIsReportedAndOptio
     const std::vector<std::pair<std::string, std::string>> cases{
         {AdditionalHitsElement("", KEEP_CURRENT), "XmlHelper::ReadValue(xmlHandle, \"NCaloHitsToMake\", m_nCaloHitsToMake)"},
         {AdditionalHitsElement(MAKE_TWO, ""),
-            "XmlHelper::ReadValue(xmlHandle, \"SetCurrentListToInputList\", m_setCurrentListToInputList)"},
+         "XmlHelper::ReadValue(xmlHandle, \"SetCurrentListToInputList\", m_setCurrentListToInputList)"},
         {AdditionalHitsElement(MAKE_TWO, KEEP_CURRENT, "<WorldSideLength>big</WorldSideLength>"),
-            "XmlHelper::ReadValue(xmlHandle, \"WorldSideLength\", m_worldSideLength)"},
+         "XmlHelper::ReadValue(xmlHandle, \"WorldSideLength\", m_worldSideLength)"},
         {AdditionalHitsElement(MAKE_TWO, KEEP_CURRENT, "<GroupSideLength>small</GroupSideLength>"),
-            "XmlHelper::ReadValue(xmlHandle, \"GroupSideLength\", m_groupSideLength)"}};
+         "XmlHelper::ReadValue(xmlHandle, \"GroupSideLength\", m_groupSideLength)"}};
 
     for (const auto &testCase : cases)
     {
@@ -165,9 +170,11 @@ TEST(CreateAdditionalCaloHitsAlgorithm, MissingRequiredSettingIsReportedAndOptio
         FrameworkHarness harness;
         StatusCode statusCode(STATUS_CODE_SUCCESS);
         const std::string output(CaptureStdout([&]() { statusCode = harness.Configure(testCase.first, "", false); }));
-        const bool isMissing(testCase.first.find("big") == std::string::npos && testCase.first.find("small") == std::string::npos);
+        const bool isMissing(testCase.first.find("big") == std::string::npos &&
+                             testCase.first.find("small") == std::string::npos);
         EXPECT_EQ(isMissing ? STATUS_CODE_NOT_FOUND : STATUS_CODE_FAILURE, statusCode);
-        EXPECT_EQ(0u, output.find(testCase.second + " return " + StatusCodeToString(statusCode) + "\n    in function: ReadSettings\n"))
+        EXPECT_EQ(
+            0u, output.find(testCase.second + " return " + StatusCodeToString(statusCode) + "\n    in function: ReadSettings\n"))
             << output;
     }
 }
@@ -175,13 +182,15 @@ TEST(CreateAdditionalCaloHitsAlgorithm, MissingRequiredSettingIsReportedAndOptio
 TEST(CreateAdditionalCaloHitsAlgorithm, FailedCreationEndsTheEventAndKeepsTheHitsMadeBefore)
 {
     AdditionalHitsHarness harness(AdditionalHitsElement(MAKE_TWO, KEEP_CURRENT));
-    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::FailContentCall(harness.GetKestova(), "CaloHit::Create", STATUS_CODE_OUT_OF_RANGE, 1));
+    ASSERT_EQ(STATUS_CODE_SUCCESS,
+              KestovaApi::FailContentCall(harness.GetKestova(), "CaloHit::Create", STATUS_CODE_OUT_OF_RANGE, 1));
 
     StatusCode statusCode(STATUS_CODE_SUCCESS);
     const std::string output(CaptureStdout([&]() { statusCode = harness.ProcessEvent(); }));
     EXPECT_EQ(STATUS_CODE_OUT_OF_RANGE, statusCode);
     EXPECT_EQ(0u, output.find("KestovaContentApi::CaloHit::Create(*this, parameters, pCaloHit, exampleCaloHitFactory) "
-                              "return STATUS_CODE_OUT_OF_RANGE\n    in function: Run\n")) << output;
+                              "return STATUS_CODE_OUT_OF_RANGE\n    in function: Run\n"))
+        << output;
 
     const CaloHitList *pCaloHitList(nullptr);
     const TrackList *pTrackList(nullptr);

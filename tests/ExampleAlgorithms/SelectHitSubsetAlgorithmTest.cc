@@ -15,8 +15,8 @@ namespace
 
 std::string SubsetElement(const std::string &fraction, const std::string &outputListName = "Subset")
 {
-    return "<algorithm type=\"SelectHitSubset\"><HitSelectionFraction>" + fraction +
-        "</HitSelectionFraction><OutputListName>" + outputListName + "</OutputListName></algorithm>";
+    return "<algorithm type=\"SelectHitSubset\"><HitSelectionFraction>" + fraction + "</HitSelectionFraction><OutputListName>" +
+           outputListName + "</OutputListName></algorithm>";
 }
 
 /// A harness whose probe, run after the subset, keeps the current hits, the current list's name and the input hits.
@@ -25,16 +25,19 @@ class SubsetHarness : public FrameworkHarness
 public:
     explicit SubsetHarness(const std::string &fraction)
     {
-        this->RegisterProbe("Inspect", [this](const Algorithm &algorithm) {
-            const CaloHitList *pCaloHitList(nullptr);
-            const CaloHitList *pInputList(nullptr);
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentListName<CaloHitList>(algorithm, m_currentListName));
-            RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Input", pInputList));
-            m_selected = *pCaloHitList;
-            m_input = *pInputList;
-            return STATUS_CODE_SUCCESS;
-        });
+        this->RegisterProbe("Inspect",
+                            [this](const Algorithm &algorithm)
+                            {
+                                const CaloHitList *pCaloHitList(nullptr);
+                                const CaloHitList *pInputList(nullptr);
+                                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+                                RETURN_ON_FAILURE(
+                                    KestovaContentApi::GetCurrentListName<CaloHitList>(algorithm, m_currentListName));
+                                RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Input", pInputList));
+                                m_selected = *pCaloHitList;
+                                m_input = *pInputList;
+                                return STATUS_CODE_SUCCESS;
+                            });
         this->Configure(SubsetElement(fraction) + "<algorithm type=\"Inspect\"/>");
     }
 
@@ -117,7 +120,8 @@ TEST(SelectHitSubsetAlgorithm, FractionOutsideTheAcceptedRangeIsRefusedWithItsMe
         SCOPED_TRACE(fraction.first);
         FrameworkHarness harness;
         StatusCode statusCode(STATUS_CODE_SUCCESS);
-        const std::string output(CaptureStdout([&]() { statusCode = harness.Configure(SubsetElement(fraction.first), "", false); }));
+        const std::string output(
+            CaptureStdout([&]() { statusCode = harness.Configure(SubsetElement(fraction.first), "", false); }));
         EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, statusCode);
         EXPECT_EQ("SelectHitSubsetAlgorithm: invalid hit selection fraction specified " + fraction.second + "\n", output);
     }
@@ -145,9 +149,9 @@ TEST(SelectHitSubsetAlgorithm, MissingSettingsAreReported)
 {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"<algorithm type=\"SelectHitSubset\"><OutputListName>Subset</OutputListName></algorithm>",
-            "XmlHelper::ReadValue(xmlHandle, \"HitSelectionFraction\", m_hitSelectionFraction)"},
+         "XmlHelper::ReadValue(xmlHandle, \"HitSelectionFraction\", m_hitSelectionFraction)"},
         {"<algorithm type=\"SelectHitSubset\"><HitSelectionFraction>0.5</HitSelectionFraction></algorithm>",
-            "XmlHelper::ReadValue(xmlHandle, \"OutputListName\", m_outputListName)"}};
+         "XmlHelper::ReadValue(xmlHandle, \"OutputListName\", m_outputListName)"}};
 
     for (const auto &testCase : cases)
     {
@@ -171,7 +175,8 @@ TEST(SelectHitSubsetAlgorithm, FailingListCallsAreReported)
     {
         SCOPED_TRACE(testCase.first);
         SubsetHarness harness("0.5");
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::FailContentCall(harness.GetKestova(), testCase.first, STATUS_CODE_NOT_ALLOWED));
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+                  KestovaApi::FailContentCall(harness.GetKestova(), testCase.first, STATUS_CODE_NOT_ALLOWED));
         StatusCode statusCode(STATUS_CODE_SUCCESS);
         const std::string output(CaptureStdout([&]() { statusCode = harness.ProcessEvent(); }));
         EXPECT_EQ(STATUS_CODE_NOT_ALLOWED, statusCode);

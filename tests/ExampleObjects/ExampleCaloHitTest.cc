@@ -30,7 +30,8 @@ public:
     ~OtherFileWriter() { this->Close(); }
 
 private:
-    StatusCode WriteEventContent(const CaloHitList &, const TrackList &, const MCParticleList &, const CaloHitFactory *const) override
+    StatusCode WriteEventContent(const CaloHitList &, const TrackList &, const MCParticleList &,
+                                 const CaloHitFactory *const) override
     {
         return STATUS_CODE_FAILURE;
     }
@@ -77,7 +78,9 @@ TEST(ExampleCaloHit, FactoryRefusesRecordsOfAnotherType)
     EXPECT_THROW(factory.Create(parameters, pCaloHit), std::bad_cast);
 
     TemporaryFile file(".bin");
-    file.WriteBytes(BinaryHeaderBytes() + std::string("\x01\x00\x00\x00" "a", 5));
+    file.WriteBytes(BinaryHeaderBytes() + std::string("\x01\x00\x00\x00"
+                                                      "a",
+                                                      5));
     BinaryFileReader reader(file.GetName());
     EXPECT_THROW(factory.Read(parameters, reader), std::bad_cast);
 }
@@ -89,7 +92,10 @@ TEST(ExampleCaloHit, BinaryFormOfThePropertyIsAStringField)
         BinaryFileWriter writer(file.GetName());
         EXPECT_EQ(STATUS_CODE_SUCCESS, ExampleCaloHitFactory().Write(MakeExampleCaloHit("abc").get(), writer));
     }
-    EXPECT_EQ(BinaryHeaderBytes() + std::string("\x03\x00\x00\x00" "abc", 7), file.ReadBytes());
+    EXPECT_EQ(BinaryHeaderBytes() + std::string("\x03\x00\x00\x00"
+                                                "abc",
+                                                7),
+              file.ReadBytes());
 
     BinaryFileReader reader(file.GetName());
     ExampleCaloHitParameters parameters;
@@ -105,10 +111,12 @@ TEST(ExampleCaloHit, WriteRefusesHitsThatAreNotExampleCaloHits)
         object_creation::CaloHitParameters parameters;
         FrameworkHarness::FillCaloHitParameters(parameters, 1.f, 2.f, 3.f);
         const CaloHit plainCaloHit(parameters);
-        const std::string output(CaptureStdout([&]() {
-            EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, ExampleCaloHitFactory().Write(&plainCaloHit, writer));
-            EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, ExampleCaloHitFactory().Write(nullptr, writer));
-        }));
+        const std::string output(CaptureStdout(
+            [&]()
+            {
+                EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, ExampleCaloHitFactory().Write(&plainCaloHit, writer));
+                EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, ExampleCaloHitFactory().Write(nullptr, writer));
+            }));
         EXPECT_EQ("", output);
     }
     EXPECT_EQ(BinaryHeaderBytes(), file.ReadBytes());
@@ -117,14 +125,18 @@ TEST(ExampleCaloHit, WriteRefusesHitsThatAreNotExampleCaloHits)
 TEST(ExampleCaloHit, BinaryReadCutInsideThePropertyReportsAndKeepsTheFormerProperty)
 {
     TemporaryFile file(".bin");
-    file.WriteBytes(BinaryHeaderBytes() + std::string("\x05\x00\x00\x00" "ab", 6));
+    file.WriteBytes(BinaryHeaderBytes() + std::string("\x05\x00\x00\x00"
+                                                      "ab",
+                                                      6));
     BinaryFileReader reader(file.GetName());
     ExampleCaloHitParameters parameters;
     parameters.m_additionalProperty = "former";
 
-    const std::string output(CaptureStdout([&]() { EXPECT_EQ(STATUS_CODE_FAILURE, ExampleCaloHitFactory().Read(parameters, reader)); }));
+    const std::string output(
+        CaptureStdout([&]() { EXPECT_EQ(STATUS_CODE_FAILURE, ExampleCaloHitFactory().Read(parameters, reader)); }));
     EXPECT_EQ(0u, output.find("binaryFileReader.ReadVariable(additionalProperty) return STATUS_CODE_FAILURE\n"
-                              "    in function: Read\n    in file:     ")) << output;
+                              "    in function: Read\n    in file:     "))
+        << output;
     EXPECT_EQ("former", parameters.m_additionalProperty);
 }
 
@@ -147,7 +159,8 @@ TEST(ExampleCaloHit, XmlFormOfThePropertyIsAnElementAfterThoseAlreadyThere)
     const std::string output(CaptureStdout(
         [&]() { EXPECT_EQ(STATUS_CODE_FAILURE, ExampleCaloHitFactory().Write(MakeExampleCaloHit("x").get(), writer)); }));
     EXPECT_EQ(0u, output.find("xmlFileWriter.WriteVariable(\"AdditionalProperty\", pExampleCaloHit->GetAdditionalProperty()) "
-                              "return STATUS_CODE_FAILURE\n    in function: Write\n")) << output;
+                              "return STATUS_CODE_FAILURE\n    in function: Write\n"))
+        << output;
 }
 
 TEST(ExampleCaloHit, XmlReadTakesTheWholeTextAndReportsAMissingElement)
@@ -169,9 +182,12 @@ TEST(ExampleCaloHit, XmlReadTakesTheWholeTextAndReportsAMissingElement)
 
     const TiXmlElement otherElement("CaloHit");
     reader.SetCurrentXmlElement(&otherElement);
-    const std::string output(CaptureStdout([&]() { EXPECT_EQ(STATUS_CODE_NOT_FOUND, ExampleCaloHitFactory().Read(parameters, reader)); }));
-    EXPECT_EQ(0u, output.find("xmlFileReader.ReadVariable(\"AdditionalProperty\", additionalProperty) return STATUS_CODE_NOT_FOUND\n"
-                              "    in function: Read\n")) << output;
+    const std::string output(
+        CaptureStdout([&]() { EXPECT_EQ(STATUS_CODE_NOT_FOUND, ExampleCaloHitFactory().Read(parameters, reader)); }));
+    EXPECT_EQ(0u,
+              output.find("xmlFileReader.ReadVariable(\"AdditionalProperty\", additionalProperty) return STATUS_CODE_NOT_FOUND\n"
+                          "    in function: Read\n"))
+        << output;
     EXPECT_EQ("  two  words ", parameters.m_additionalProperty);
 }
 
@@ -182,10 +198,12 @@ TEST(ExampleCaloHit, ReaderOrWriterOfAnUnknownKindIsRefusedSilently)
     ExampleCaloHitParameters parameters;
     parameters.m_additionalProperty = "former";
 
-    const std::string output(CaptureStdout([&]() {
-        EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, ExampleCaloHitFactory().Read(parameters, reader));
-        EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, ExampleCaloHitFactory().Write(MakeExampleCaloHit("x").get(), writer));
-    }));
+    const std::string output(CaptureStdout(
+        [&]()
+        {
+            EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, ExampleCaloHitFactory().Read(parameters, reader));
+            EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, ExampleCaloHitFactory().Write(MakeExampleCaloHit("x").get(), writer));
+        }));
     EXPECT_EQ("", output);
     EXPECT_EQ("former", parameters.m_additionalProperty);
 

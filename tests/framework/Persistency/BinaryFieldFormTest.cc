@@ -1,5 +1,5 @@
-#include "TemporaryFile.h"
 #include "FrameworkHarness.h"
+#include "TemporaryFile.h"
 
 #include "Persistency/BinaryFileReader.h"
 #include "Persistency/BinaryFileWriter.h"
@@ -43,9 +43,16 @@ TEST(BinaryFieldForm, FileBeginsWithFormatTagAndVersion)
 
 TEST(BinaryFieldForm, StringIsLengthThenCharacters)
 {
-    EXPECT_EQ(std::string("\x03\x00\x00\x00" "abc", 7), WrittenStringBytes({"abc"}));
+    EXPECT_EQ(std::string("\x03\x00\x00\x00"
+                          "abc",
+                          7),
+              WrittenStringBytes({"abc"}));
     EXPECT_EQ(std::string("\x00\x00\x00\x00", 4), WrittenStringBytes({""}));
-    EXPECT_EQ(std::string("\x02\x00\x00\x00" "a\0" "\x00\x00\x00\x00", 10), WrittenStringBytes({std::string("a\0", 2), ""}));
+    EXPECT_EQ(std::string("\x02\x00\x00\x00"
+                          "a\0"
+                          "\x00\x00\x00\x00",
+                          10),
+              WrittenStringBytes({std::string("a\0", 2), ""}));
 }
 
 TEST(BinaryFieldForm, UnsignedIntIsItsFourBytesInMemoryOrder)
@@ -61,8 +68,15 @@ TEST(BinaryFieldForm, UnsignedIntIsItsFourBytesInMemoryOrder)
 
 TEST(BinaryFieldForm, StringsRoundTripUnchanged)
 {
-    const std::vector<std::string> strings{"abc", "", "two words", "  padded\t\n", std::string("zero\0inside", 11),
-        std::string(1, '\0'), "\xC3\xA9t\xC3\xA9", std::string(100000, 'x'), "\xFF\xFE not UTF-8"};
+    const std::vector<std::string> strings{"abc",
+                                           "",
+                                           "two words",
+                                           "  padded\t\n",
+                                           std::string("zero\0inside", 11),
+                                           std::string(1, '\0'),
+                                           "\xC3\xA9t\xC3\xA9",
+                                           std::string(100000, 'x'),
+                                           "\xFF\xFE not UTF-8"};
     TemporaryFile file(".bin");
     {
         BinaryFileWriter writer(file.GetName());
@@ -85,7 +99,9 @@ TEST(BinaryFieldForm, StringsRoundTripUnchanged)
 TEST(BinaryFieldForm, StringCutInsideItsCharactersFailsAndLeavesTarget)
 {
     TemporaryFile file(".bin");
-    file.WriteBytes(BinaryHeaderBytes() + std::string("\x05\x00\x00\x00" "ab", 6));
+    file.WriteBytes(BinaryHeaderBytes() + std::string("\x05\x00\x00\x00"
+                                                      "ab",
+                                                      6));
     BinaryFileReader reader(file.GetName());
     ASSERT_EQ(STATUS_CODE_SUCCESS, reader.GetOpenStatus());
 
@@ -93,13 +109,16 @@ TEST(BinaryFieldForm, StringCutInsideItsCharactersFailsAndLeavesTarget)
     std::string output(CaptureStdout([&]() { EXPECT_EQ(STATUS_CODE_FAILURE, reader.ReadVariable(target)); }));
     EXPECT_EQ("kept", target);
     EXPECT_EQ("", output);
-    EXPECT_NE(std::string::npos, reader.GetLastErrorMessage().find("runs past the end of the file")) << reader.GetLastErrorMessage();
+    EXPECT_NE(std::string::npos, reader.GetLastErrorMessage().find("runs past the end of the file"))
+        << reader.GetLastErrorMessage();
 }
 
 TEST(BinaryFieldForm, StringLengthBeyondTheFileIsRefusedBeforeAllocating)
 {
     TemporaryFile file(".bin");
-    file.WriteBytes(BinaryHeaderBytes() + std::string("\xFF\xFF\xFF\xFF" "abc", 7));
+    file.WriteBytes(BinaryHeaderBytes() + std::string("\xFF\xFF\xFF\xFF"
+                                                      "abc",
+                                                      7));
     BinaryFileReader reader(file.GetName());
 
     std::string target("kept");
@@ -119,7 +138,8 @@ TEST(BinaryFieldForm, StringCutInsideItsLengthReportsTheLengthRead)
     EXPECT_EQ("kept", target);
     EXPECT_EQ(0u, output.find("this->ReadVariable(stringSize) return STATUS_CODE_FAILURE\n"
                               "    in function: ReadVariable<std::basic_string<char> >\n"
-                              "    in file:     ")) << output;
+                              "    in file:     "))
+        << output;
 }
 
 TEST(BinaryFieldForm, WritesAfterCloseFailAndReportTheLengthWrite)
@@ -131,7 +151,8 @@ TEST(BinaryFieldForm, WritesAfterCloseFailAndReportTheLengthWrite)
     const std::string output(CaptureStdout([&]() { EXPECT_EQ(STATUS_CODE_FAILURE, writer.WriteVariable(std::string("abc"))); }));
     EXPECT_EQ(0u, output.find("this->WriteVariable(stringSize) return STATUS_CODE_FAILURE\n"
                               "    in function: WriteVariable<std::basic_string<char> >\n"
-                              "    in file:     ")) << output;
+                              "    in file:     "))
+        << output;
     EXPECT_EQ(BinaryHeaderBytes(), file.ReadBytes());
 }
 

@@ -1,5 +1,5 @@
-#include "TemporaryFile.h"
 #include "FrameworkHarness.h"
+#include "TemporaryFile.h"
 
 #include "ExampleObjects/ExampleCaloHit.h"
 #include "Persistency/BinaryFileReader.h"
@@ -312,8 +312,16 @@ TYPED_TEST(EventFileRoundTrip, EveryFieldOfEveryObjectComesBackAsWritten)
 
 TYPED_TEST(EventFileRoundTrip, PropertiesComeBackUnchanged)
 {
-    const std::vector<std::string> properties{"ExampleAdditionalProperty", "", "two words", "  leading and trailing  ", "   ",
-        "\t", " \r\n ", "line\nbreak\r\nand tab\tinside", "<&>\"' ]]> &amp; &#x41;", "\xC3\xA9t\xC3\xA9 \xE6\xBC\xA2 \xF0\x9F\x98\x80"};
+    const std::vector<std::string> properties{"ExampleAdditionalProperty",
+                                              "",
+                                              "two words",
+                                              "  leading and trailing  ",
+                                              "   ",
+                                              "\t",
+                                              " \r\n ",
+                                              "line\nbreak\r\nand tab\tinside",
+                                              "<&>\"' ]]> &amp; &#x41;",
+                                              "\xC3\xA9t\xC3\xA9 \xE6\xBC\xA2 \xF0\x9F\x98\x80"};
     this->WriteProperties(properties);
 
     FrameworkHarness harness;
@@ -450,17 +458,20 @@ TEST(XmlEventFile, StringThatXmlCannotCarryIsRefusedAndTheFileStaysWhole)
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
 
         for (const std::string &property : {std::string(1, '\0'), std::string("bell\x07"), std::string("\xE9t\xE9"),
-                 std::string("\xEF\xBF\xBE"), std::string("\xED\xA0\x80"), std::string("\xC0\xAF")})
+                                            std::string("\xEF\xBF\xBE"), std::string("\xED\xA0\x80"), std::string("\xC0\xAF")})
         {
             SCOPED_TRACE(property);
             AddExampleCaloHit(harness.GetKestova(), 0, "fine");
             AddExampleCaloHit(harness.GetKestova(), 1, property);
             const std::string output(
                 CaptureStdout([&]() { EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, writer.WriteEvent(harness.GetKestova())); }));
-            EXPECT_EQ(0u, output.find("xmlFileWriter.WriteVariable(\"AdditionalProperty\", pExampleCaloHit->GetAdditionalProperty()) "
-                                      "return STATUS_CODE_INVALID_PARAMETER\n    in function: Write\n"));
-            EXPECT_NE(std::string::npos, writer.GetLastErrorMessage().find("event 2, calo hit 2: ")) << writer.GetLastErrorMessage();
-            EXPECT_NE(std::string::npos, writer.GetLastErrorMessage().find("XML cannot carry it")) << writer.GetLastErrorMessage();
+            EXPECT_EQ(0u,
+                      output.find("xmlFileWriter.WriteVariable(\"AdditionalProperty\", pExampleCaloHit->GetAdditionalProperty()) "
+                                  "return STATUS_CODE_INVALID_PARAMETER\n    in function: Write\n"));
+            EXPECT_NE(std::string::npos, writer.GetLastErrorMessage().find("event 2, calo hit 2: "))
+                << writer.GetLastErrorMessage();
+            EXPECT_NE(std::string::npos, writer.GetLastErrorMessage().find("XML cannot carry it"))
+                << writer.GetLastErrorMessage();
             ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
         }
 
@@ -515,7 +526,8 @@ void ExpectRefused(const std::vector<RefusedFile> &refusedFiles)
         READER reader(file.GetName());
         EXPECT_EQ(STATUS_CODE_FAILURE, reader.GetOpenStatus());
         EXPECT_EQ(0u, reader.GetLastErrorMessage().find(file.GetName() + ": ")) << reader.GetLastErrorMessage();
-        EXPECT_NE(std::string::npos, reader.GetLastErrorMessage().find(refusedFile.m_messagePart)) << reader.GetLastErrorMessage();
+        EXPECT_NE(std::string::npos, reader.GetLastErrorMessage().find(refusedFile.m_messagePart))
+            << reader.GetLastErrorMessage();
 
         FrameworkHarness harness;
         EXPECT_EQ(STATUS_CODE_FAILURE, reader.ReadEvent(harness.GetKestova()));
@@ -529,17 +541,23 @@ const std::string RUN_CONFIGURATION("<kestova>\n    <algorithm type=\"AccessList
 
 TEST(BinaryEventFile, FileOfAnotherKindOrVersionIsRefused)
 {
-    ExpectRefused<BinaryFileReader>({{"", "is not a binary event file"}, {"hello\n", "does not begin with the tag KestovaEventFile"},
-        {EMPTY_XML_EVENT_FILE, "it looks like XML"}, {RUN_CONFIGURATION, "it looks like XML"},
-        {std::string("KestovaEventFile\x02\x00\x00\x00", 20), "format version 2, but this reader reads version 1"}});
+    ExpectRefused<BinaryFileReader>(
+        {{"", "is not a binary event file"},
+         {"hello\n", "does not begin with the tag KestovaEventFile"},
+         {EMPTY_XML_EVENT_FILE, "it looks like XML"},
+         {RUN_CONFIGURATION, "it looks like XML"},
+         {std::string("KestovaEventFile\x02\x00\x00\x00", 20), "format version 2, but this reader reads version 1"}});
 }
 
 TEST(XmlEventFile, FileOfAnotherKindOrVersionIsRefused)
 {
-    ExpectRefused<XmlFileReader>({{"", "is not an XML event file"}, {"hello\n", "it is not XML"},
-        {BinaryHeaderBytes(), "it is a binary event file"}, {RUN_CONFIGURATION, "its root element is <kestova>"},
-        {"<?xml version=\"1.0\" ?>\n<KestovaEventFile version=\"2\">\n</KestovaEventFile>\n", "format version 2"},
-        {"<KestovaEventFile>\n</KestovaEventFile>\n", "records no format version"}});
+    ExpectRefused<XmlFileReader>(
+        {{"", "is not an XML event file"},
+         {"hello\n", "it is not XML"},
+         {BinaryHeaderBytes(), "it is a binary event file"},
+         {RUN_CONFIGURATION, "its root element is <kestova>"},
+         {"<?xml version=\"1.0\" ?>\n<KestovaEventFile version=\"2\">\n</KestovaEventFile>\n", "format version 2"},
+         {"<KestovaEventFile>\n</KestovaEventFile>\n", "records no format version"}});
 }
 
 TEST(XmlEventFile, EmptyFileHoldsNoEvent)
@@ -639,7 +657,8 @@ TEST(XmlEventFile, DamagedEventsEndInAStatusAndAMessage)
         hit = bytes.substr(bytes.find("<CaloHit>"), bytes.find("</CaloHit>") + 10 - bytes.find("<CaloHit>"));
     }
 
-    auto replaced = [&](const std::string &from, const std::string &to) {
+    auto replaced = [&](const std::string &from, const std::string &to)
+    {
         std::string text(hit);
         text.replace(text.find(from), from.size(), to);
         return text;
@@ -648,11 +667,13 @@ TEST(XmlEventFile, DamagedEventsEndInAStatusAndAMessage)
     const std::vector<std::pair<std::string, std::string>> events{
         {"<Event><CaloHit></Event>", "the event is not well-formed XML"},
         {"<Event>" + replaced("<Time>12.5</Time>", "") + "</Event>", "calo hit 1: the field <Time> is missing"},
-        {"<Event>" + replaced("<Time>12.5</Time>", "<Time>12abc</Time>") + "</Event>", "<Time> holds \"12abc\", which does not convert"},
-        {"<Event>" + replaced("<HitType>2</HitType>", "<HitType>9</HitType>") + "</Event>", "<HitType> holds 9, beyond its 9 values"},
+        {"<Event>" + replaced("<Time>12.5</Time>", "<Time>12abc</Time>") + "</Event>",
+         "<Time> holds \"12abc\", which does not convert"},
+        {"<Event>" + replaced("<HitType>2</HitType>", "<HitType>9</HitType>") + "</Event>",
+         "<HitType> holds 9, beyond its 9 values"},
         {"<Event>" + replaced("<Layer>17</Layer>", "<Layer>-1</Layer>") + "</Event>", "<Layer> holds \"-1\""},
         {"<Event>" + replaced("<CellSize0>7</CellSize0>", "<CellSize0>nan</CellSize0>") + "</Event>",
-            "a field holds a value that the framework refuses (STATUS_CODE_INVALID_PARAMETER)"},
+         "a field holds a value that the framework refuses (STATUS_CODE_INVALID_PARAMETER)"},
         {"<Event>" + replaced("<CaloHit>", "<CaloHit FactoryFields=\"maybe\">") + "</Event>", "FactoryFields holds \"maybe\""},
         {"<Event><Cluster/></Event>", "unknown element <Cluster>"},
         {"<Other/>", "where an <Event> element should begin"},

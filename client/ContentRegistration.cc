@@ -21,8 +21,9 @@ StatusCode RegisterExampleContent(const Kestova &kestova)
 {
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "AccessLists", new brellis::AccessListsAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateAdditionalCaloHits",
-        new brellis::CreateAdditionalCaloHitsAlgorithm::Factory));
-    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "SelectHitSubset", new brellis::SelectHitSubsetAlgorithm::Factory));
+                                                           new brellis::CreateAdditionalCaloHitsAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "SelectHitSubset", new brellis::SelectHitSubsetAlgorithm::Factory));
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmFactory(kestova, "UseAlgorithmTool", new brellis::UseAlgorithmToolAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "UsePlugins", new brellis::UsePluginsAlgorithm::Factory));

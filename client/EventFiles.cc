@@ -20,8 +20,12 @@ std::unique_ptr<FileReader> OpenEventFileReader(const std::string &fileName, std
 
     switch (Persistency::DetectFileType(fileName))
     {
-    case BINARY: pFileReader = std::make_unique<BinaryFileReader>(fileName); break;
-    case XML: pFileReader = std::make_unique<XmlFileReader>(fileName); break;
+    case BINARY:
+        pFileReader = std::make_unique<BinaryFileReader>(fileName);
+        break;
+    case XML:
+        pFileReader = std::make_unique<XmlFileReader>(fileName);
+        break;
     default:
         errorMessage = std::filesystem::exists(fileName) ? fileName + ": not an event file (neither the binary nor the XML kind)"
                                                          : fileName + ": no such file";

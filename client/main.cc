@@ -84,7 +84,8 @@ int main(int argc, char *argv[])
 
             if (STATUS_CODE_SUCCESS != readStatusCode)
             {
-                std::cerr << "brellis-run: --input: " << pFileReader->GetLastErrorMessage() << "; the run stops here" << std::endl;
+                std::cerr << "brellis-run: --input: " << pFileReader->GetLastErrorMessage() << "; the run stops here"
+                          << std::endl;
                 exitCode = EXIT_INPUT_OUTPUT;
                 (void)KestovaApi::Reset(kestova);
                 break;

@@ -1,0 +1,296 @@
+#include "FrameworkHarness.h"
+#include "TemporaryFile.h"
+
+#include "Persistency/BinaryFileReader.h"
+#include "Persistency/BinaryFileWriter.h"
+#include "Persistency/XmlFileReader.h"
+#include "Persistency/XmlFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <sys/wait.h>
+
+using namespace kestova;
+using namespace brellis_test;
+
+namespace
+{
+
+struct ClientRun
+{
+    int m_exitCode;
+    std::string m_output;
+};
+
+/// Runs brellis-run with the arguments, standard error joined to standard output.
+ClientRun RunClient(const std::string &arguments)
+{
+    const std::string command(std::string(BRELLIS_BINARY_DIR) + "/client/brellis-run " + arguments + " 2>&1");
+    FILE *const pPipe(popen(command.c_str(), "r"));
+    EXPECT_NE(nullptr, pPipe);
+    ClientRun run{-1, ""};
+
+    if (!pPipe)
+        return run;
+
+    char buffer[4096];
+
+    for (std::size_t nBytes; (nBytes = std::fread(buffer, 1, sizeof(buffer), pPipe)) > 0;)
+        run.m_output.append(buffer, nBytes);
+
+    const int status(pclose(pPipe));
+    run.m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+const std::string GENERATING_CONFIGURATION("<kestova><algorithm type=\"CreateAdditionalCaloHits\">"
+                                           "<NCaloHitsToMake>25</NCaloHitsToMake>"
+                                           "<SetCurrentListToInputList>true</SetCurrentListToInputList>"
+                                           "</algorithm></kestova>\n");
+
+const std::string READING_CONFIGURATION("<kestova><algorithm type=\"AccessLists\"/></kestova>\n");
+
+/// The event file kinds, as brellis-run picks them from the name.
+const std::vector<std::string> SUFFIXES{".bin", ".xml"};
+
+class ClientEventFiles : public testing::TestWithParam<std::string>
+{
+protected:
+    ClientEventFiles() : m_generating(".gen.xml"), m_reading(".read.xml")
+    {
+        m_generating.WriteBytes(GENERATING_CONFIGURATION);
+        m_reading.WriteBytes(READING_CONFIGURATION);
+    }
+
+    /// Generates events and writes them to the file.
+    void Generate(const unsigned int nEvents, const TemporaryFile &file) const
+    {
+        const ClientRun run(RunClient("--config " + m_generating.GetName() + " --events " + std::to_string(nEvents) +
+                                      " --write-events " + file.GetName()));
+        ASSERT_EQ(0, run.m_exitCode) << run.m_output;
+    }
+
+    std::string Reread(const TemporaryFile &input, const TemporaryFile &output,
+                       const std::string &extraArguments = std::string()) const
+    {
+        return "--config " + m_reading.GetName() + " --input " + input.GetName() + " --write-events " + output.GetName() +
+               extraArguments;
+    }
+
+    TemporaryFile m_generating;
+    TemporaryFile m_reading;
+};
+
+} // namespace
+
+TEST_P(ClientEventFiles, RunReadingAWrittenFileSeesTheSameEvents)
+{
+    const TemporaryFile generated(GetParam()), reread(GetParam());
+    this->Generate(3, generated);
+
+    const ClientRun run(RunClient(this->Reread(generated, reread)));
+    EXPECT_EQ(0, run.m_exitCode) << run.m_output;
+    EXPECT_EQ(generated.ReadBytes(), reread.ReadBytes());
+    EXPECT_EQ((".xml" == GetParam()) ? XML : BINARY, Persistency::DetectFileType(generated.GetName()));
+}
+
+TEST_P(ClientEventFiles, FileWithFewerEventsThanAskedEndsTheRunAfterItsLastEvent)
+{
+    const TemporaryFile generated(GetParam()), reread(GetParam());
+    this->Generate(2, generated);
+
+    const ClientRun run(RunClient(this->Reread(generated, reread, " --events 7")));
+    EXPECT_EQ(0, run.m_exitCode) << run.m_output;
+    EXPECT_EQ(generated.ReadBytes(), reread.ReadBytes());
+
+    const ClientRun shortRun(RunClient(this->Reread(generated, reread, " --events 1")));
+    EXPECT_EQ(0, shortRun.m_exitCode) << shortRun.m_output;
+    const TemporaryFile firstEvent(GetParam());
+    this->Generate(1, firstEvent);
+    EXPECT_EQ(firstEvent.ReadBytes(), reread.ReadBytes());
+}
+
+TEST_P(ClientEventFiles, FileCutInsideAnEventIsAnErrorAfterTheEventsBeforeIt)
+{
+    const TemporaryFile generated(GetParam()), twoEvents(GetParam()), cut(GetParam()), reread(GetParam());
+    this->Generate(3, generated);
+    this->Generate(2, twoEvents);
+    const std::string bytes(generated.ReadBytes());
+    const std::size_t twoEventsSize(twoEvents.ReadBytes().size());
+    cut.WriteBytes(bytes.substr(0, twoEventsSize + (bytes.size() - twoEventsSize) / 2));
+
+    const ClientRun run(RunClient(this->Reread(cut, reread)));
+    EXPECT_EQ(4, run.m_exitCode) << run.m_output;
+    EXPECT_NE(std::string::npos, run.m_output.find("brellis-run: --input: " + cut.GetName() + ": event 3")) << run.m_output;
+    EXPECT_EQ(twoEvents.ReadBytes(), reread.ReadBytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, ClientEventFiles, testing::ValuesIn(SUFFIXES),
+                         [](const testing::TestParamInfo<std::string> &info) { return info.param.substr(1); });
+
+TEST(ClientEventFileOptions, UnusableEventFilesStopTheRunBeforeTheFirstEvent)
+{
+    const TemporaryFile configuration(".xml"), notEvents(".txt"), events(".bin");
+    configuration.WriteBytes(READING_CONFIGURATION);
+    notEvents.WriteBytes("hello\n");
+    events.WriteBytes(BinaryHeaderBytes());
+    const std::string config("--config " + configuration.GetName());
+
+    const std::vector<std::tuple<std::string, int, std::string>> cases{
+        {" --input " + notEvents.GetName(), 4, "not an event file"},
+        {" --input " + configuration.GetName(), 4, "its root element is <kestova>"},
+        {" --input /nonexistent/events.bin", 4, "no such file"},
+        {" --write-events /nonexistent/events.bin", 4, "cannot be opened for writing"},
+        {" --input " + events.GetName() + " --write-events " + events.GetName(), 2, "would replace the --input file"},
+        {" --input", 2, "--input needs a file name"}};
+
+    for (const auto &[arguments, exitCode, messagePart] : cases)
+    {
+        SCOPED_TRACE(arguments);
+        const ClientRun run(RunClient(config + arguments));
+        EXPECT_EQ(exitCode, run.m_exitCode);
+        EXPECT_NE(std::string::npos, run.m_output.find(messagePart)) << run.m_output;
+    }
+
+    EXPECT_EQ(BinaryHeaderBytes(), events.ReadBytes());
+}
+
+namespace
+{
+
+/// A stand-in reconstruction whose result depends on every current hit: a cluster of each pair of hits in list order,
+/// a vertex at the first hit of each cluster, and a pfo of each cluster with its vertex. It returns a summary of the
+/// clusters, vertices and pfos through the text given.
+StatusCode Reconstruct(const Algorithm &algorithm, std::string &summary)
+{
+    const CaloHitList *pCaloHitList(nullptr);
+    RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+
+    const ClusterList *pClusterList(nullptr);
+    std::string clusterListName;
+    RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pClusterList, clusterListName));
+
+    for (std::size_t iHit = 0; iHit + 1 < pCaloHitList->size(); iHit += 2)
+    {
+        object_creation::ClusterParameters parameters;
+        parameters.m_caloHitList = {pCaloHitList->at(iHit), pCaloHitList->at(iHit + 1)};
+        const Cluster *pCluster(nullptr);
+        RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, parameters, pCluster));
+    }
+
+    RETURN_ON_FAILURE(KestovaContentApi::SaveList<Cluster>(algorithm, "Clusters"));
+    RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Clusters", pClusterList));
+
+    const VertexList *pVertexList(nullptr);
+    std::string vertexListName;
+    RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pVertexList, vertexListName));
+
+    for (const Cluster *const pCluster : *pClusterList)
+    {
+        object_creation::VertexParameters parameters;
+        parameters.m_position = pCluster->GetCaloHitList().front()->GetPositionVector();
+        parameters.m_vertexLabel = VERTEX_START;
+        parameters.m_vertexType = VERTEX_3D;
+        const Vertex *pVertex(nullptr);
+        RETURN_ON_FAILURE(KestovaContentApi::Vertex::Create(algorithm, parameters, pVertex));
+    }
+
+    RETURN_ON_FAILURE(KestovaContentApi::SaveList<Vertex>(algorithm, "Vertices"));
+    RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Vertices", pVertexList));
+
+    const PfoList *pPfoList(nullptr);
+    std::string pfoListName;
+    RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pPfoList, pfoListName));
+
+    for (std::size_t iCluster = 0; iCluster < pClusterList->size(); ++iCluster)
+    {
+        object_creation::ParticleFlowObjectCreation parameters;
+        parameters.m_clusterList = {pClusterList->at(iCluster)};
+        parameters.m_vertexList = {pVertexList->at(iCluster)};
+        parameters.m_particleId = 22;
+        parameters.m_charge = 0;
+        parameters.m_mass = 0.f;
+        parameters.m_energy = pClusterList->at(iCluster)->GetElectromagneticEnergy();
+        parameters.m_momentum = CartesianVector(0.f, 0.f, 1.f);
+        const ParticleFlowObject *pPfo(nullptr);
+        RETURN_ON_FAILURE(KestovaContentApi::ParticleFlowObject::Create(algorithm, parameters, pPfo));
+    }
+
+    RETURN_ON_FAILURE(KestovaContentApi::SaveList<Pfo>(algorithm, "Pfos"));
+    RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Pfos", pPfoList));
+
+    std::ostringstream stream;
+    stream.precision(9);
+
+    for (const Cluster *const pCluster : *pClusterList)
+    {
+        stream << "cluster " << pCluster->GetNCaloHits() << " " << pCluster->GetHadronicEnergy();
+
+        for (const CaloHit *const pCaloHit : pCluster->GetCaloHitList())
+            stream << " " << pCaloHit->GetPositionVector();
+
+        stream << "\n";
+    }
+
+    for (const Vertex *const pVertex : *pVertexList)
+        stream << "vertex " << pVertex->GetPosition() << "\n";
+
+    for (const ParticleFlowObject *const pPfo : *pPfoList)
+        stream << "pfo " << pPfo->GetClusterList().size() << " " << pPfo->GetVertexList().size() << " " << pPfo->GetEnergy()
+               << "\n";
+
+    summary = stream.str();
+    return STATUS_CODE_SUCCESS;
+}
+
+template <typename WRITER, typename READER>
+void ExpectSameReconstructionFromTheFile(const std::string &suffix)
+{
+    const TemporaryFile file(suffix);
+    const std::string generation("<algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>9</NCaloHitsToMake>"
+                                 "<SetCurrentListToInputList>true</SetCurrentListToInputList></algorithm>");
+    std::string summary;
+    std::vector<std::string> generatedSummaries;
+    {
+        FrameworkHarness harness;
+        harness.RegisterProbe("Reconstruct", [&](const Algorithm &algorithm) { return Reconstruct(algorithm, summary); });
+        harness.Configure(generation + "<algorithm type=\"Reconstruct\"/>");
+        WRITER writer(file.GetName());
+
+        for (unsigned int iEvent = 0; iEvent < 3; ++iEvent)
+        {
+            ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(1.f, 2.f, static_cast<float>(iEvent)));
+            ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+            ASSERT_EQ(STATUS_CODE_SUCCESS, writer.WriteEvent(harness.GetKestova())) << writer.GetLastErrorMessage();
+            generatedSummaries.push_back(summary);
+            ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
+        }
+    }
+
+    FrameworkHarness harness;
+    harness.RegisterProbe("Reconstruct", [&](const Algorithm &algorithm) { return Reconstruct(algorithm, summary); });
+    harness.Configure("<algorithm type=\"Reconstruct\"/>");
+    READER reader(file.GetName());
+
+    for (unsigned int iEvent = 0; iEvent < 3; ++iEvent)
+    {
+        SCOPED_TRACE("event " + std::to_string(iEvent));
+        ASSERT_EQ(STATUS_CODE_SUCCESS, reader.ReadEvent(harness.GetKestova())) << reader.GetLastErrorMessage();
+        ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+        EXPECT_EQ(generatedSummaries[iEvent], summary);
+        EXPECT_NE(std::string::npos, summary.find("pfo 1 1")) << summary;
+        ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
+    }
+
+    EXPECT_EQ(STATUS_CODE_NOT_FOUND, reader.ReadEvent(harness.GetKestova()));
+}
+
+} // namespace
+
+TEST(ClientEventFileOptions, ReadEventsGiveTheSameClustersVerticesAndPfosAsTheGeneratedOnes)
+{
+    ExpectSameReconstructionFromTheFile<BinaryFileWriter, BinaryFileReader>(".bin");
+    ExpectSameReconstructionFromTheFile<XmlFileWriter, XmlFileReader>(".xml");
+}

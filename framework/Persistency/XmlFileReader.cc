@@ -346,6 +346,10 @@ StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHit
     if (isFileAtEnd)
         return STATUS_CODE_NOT_FOUND;
 
+    // The parser stops at a zero byte, which would hide what follows it.
+    if (std::string::npos != eventText.find('\0'))
+        return this->Fail(STATUS_CODE_FAILURE, "the event holds a zero byte (damaged file)");
+
     TiXmlDocument document;
     {
         const WhiteSpaceKeeper whiteSpaceKeeper;

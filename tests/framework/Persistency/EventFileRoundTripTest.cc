@@ -676,6 +676,7 @@ TEST(XmlEventFile, DamagedEventsEndInAStatusAndAMessage)
          "a field holds a value that the framework refuses (STATUS_CODE_INVALID_PARAMETER)"},
         {"<Event>" + replaced("<CaloHit>", "<CaloHit FactoryFields=\"maybe\">") + "</Event>", "FactoryFields holds \"maybe\""},
         {"<Event><Cluster/></Event>", "unknown element <Cluster>"},
+        {"<Event>" + replaced("<Time>12.5</Time>", std::string("<Time>12.5</Time>\0", 18)) + "</Event>", "the event holds a zero byte"},
         {"<Other/>", "where an <Event> element should begin"},
     };
 

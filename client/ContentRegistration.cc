@@ -4,6 +4,10 @@
 #include "ExampleAlgorithmTools/ExampleAlgorithmTool.h"
 #include "ExampleAlgorithms/AccessListsAlgorithm.h"
 #include "ExampleAlgorithms/CreateAdditionalCaloHitsAlgorithm.h"
+#include "ExampleAlgorithms/CreateClustersAlgorithm.h"
+#include "ExampleAlgorithms/CreatePfosAlgorithm.h"
+#include "ExampleAlgorithms/CreateVerticesAlgorithm.h"
+#include "ExampleAlgorithms/MergeClustersAlgorithm.h"
 #include "ExampleAlgorithms/SelectHitSubsetAlgorithm.h"
 #include "ExampleAlgorithms/UseAlgorithmToolAlgorithm.h"
 #include "ExampleAlgorithms/UsePluginsAlgorithm.h"
@@ -24,6 +28,10 @@ StatusCode RegisterExampleContent(const Kestova &kestova)
                                                            new brellis::CreateAdditionalCaloHitsAlgorithm::Factory));
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmFactory(kestova, "SelectHitSubset", new brellis::SelectHitSubsetAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateClusters", new brellis::CreateClustersAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateVertices", new brellis::CreateVerticesAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreatePfos", new brellis::CreatePfosAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "MergeClusters", new brellis::MergeClustersAlgorithm::Factory));
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmFactory(kestova, "UseAlgorithmTool", new brellis::UseAlgorithmToolAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "UsePlugins", new brellis::UsePluginsAlgorithm::Factory));

@@ -160,66 +160,15 @@ TEST(ClientEventFileOptions, UnusableEventFilesStopTheRunBeforeTheFirstEvent)
 namespace
 {
 
-/// A stand-in reconstruction whose result depends on every current hit: a cluster of each pair of hits in list order,
-/// a vertex at the first hit of each cluster, and a pfo of each cluster with its vertex. It returns a summary of the
-/// clusters, vertices and pfos through the text given.
-StatusCode Reconstruct(const Algorithm &algorithm, std::string &summary)
+/// A summary of the current clusters (their hits), vertices and pfos.
+StatusCode SummariseReconstruction(const Algorithm &algorithm, std::string &summary)
 {
-    const CaloHitList *pCaloHitList(nullptr);
-    RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-
     const ClusterList *pClusterList(nullptr);
-    std::string clusterListName;
-    RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pClusterList, clusterListName));
-
-    for (std::size_t iHit = 0; iHit + 1 < pCaloHitList->size(); iHit += 2)
-    {
-        object_creation::ClusterParameters parameters;
-        parameters.m_caloHitList = {pCaloHitList->at(iHit), pCaloHitList->at(iHit + 1)};
-        const Cluster *pCluster(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, parameters, pCluster));
-    }
-
-    RETURN_ON_FAILURE(KestovaContentApi::SaveList<Cluster>(algorithm, "Clusters"));
-    RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Clusters", pClusterList));
-
     const VertexList *pVertexList(nullptr);
-    std::string vertexListName;
-    RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pVertexList, vertexListName));
-
-    for (const Cluster *const pCluster : *pClusterList)
-    {
-        object_creation::VertexParameters parameters;
-        parameters.m_position = pCluster->GetCaloHitList().front()->GetPositionVector();
-        parameters.m_vertexLabel = VERTEX_START;
-        parameters.m_vertexType = VERTEX_3D;
-        const Vertex *pVertex(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::Vertex::Create(algorithm, parameters, pVertex));
-    }
-
-    RETURN_ON_FAILURE(KestovaContentApi::SaveList<Vertex>(algorithm, "Vertices"));
-    RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Vertices", pVertexList));
-
     const PfoList *pPfoList(nullptr);
-    std::string pfoListName;
-    RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pPfoList, pfoListName));
-
-    for (std::size_t iCluster = 0; iCluster < pClusterList->size(); ++iCluster)
-    {
-        object_creation::ParticleFlowObjectCreation parameters;
-        parameters.m_clusterList = {pClusterList->at(iCluster)};
-        parameters.m_vertexList = {pVertexList->at(iCluster)};
-        parameters.m_particleId = 22;
-        parameters.m_charge = 0;
-        parameters.m_mass = 0.f;
-        parameters.m_energy = pClusterList->at(iCluster)->GetElectromagneticEnergy();
-        parameters.m_momentum = CartesianVector(0.f, 0.f, 1.f);
-        const ParticleFlowObject *pPfo(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::ParticleFlowObject::Create(algorithm, parameters, pPfo));
-    }
-
-    RETURN_ON_FAILURE(KestovaContentApi::SaveList<Pfo>(algorithm, "Pfos"));
-    RETURN_ON_FAILURE(KestovaContentApi::GetList(algorithm, "Pfos", pPfoList));
+    RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+    RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pVertexList));
+    RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pPfoList));
 
     std::ostringstream stream;
     stream.precision(9);
@@ -238,25 +187,38 @@ StatusCode Reconstruct(const Algorithm &algorithm, std::string &summary)
         stream << "vertex " << pVertex->GetPosition() << "\n";
 
     for (const ParticleFlowObject *const pPfo : *pPfoList)
+    {
         stream << "pfo " << pPfo->GetClusterList().size() << " " << pPfo->GetVertexList().size() << " " << pPfo->GetEnergy()
                << "\n";
+    }
 
     summary = stream.str();
     return STATUS_CODE_SUCCESS;
 }
 
+/// The reconstruction chain after the hits: a random subset, clusters, merges, vertices, pfos, then the summary.
+const std::string RECONSTRUCTION("<algorithm type=\"SelectHitSubset\"><HitSelectionFraction>0.8</HitSelectionFraction>"
+                                 "<OutputListName>Selected</OutputListName></algorithm>"
+                                 "<algorithm type=\"CreateClusters\"><MaxClusterHitDistance>4</MaxClusterHitDistance>"
+                                 "<OutputListName>Clusters</OutputListName></algorithm>"
+                                 "<algorithm type=\"MergeClusters\"><NClusterMergesToMake>2</NClusterMergesToMake></algorithm>"
+                                 "<algorithm type=\"CreateVertices\"><OutputListName>Vertices</OutputListName></algorithm>"
+                                 "<algorithm type=\"CreatePfos\"><OutputListName>Pfos</OutputListName></algorithm>"
+                                 "<algorithm type=\"Summarise\"/>");
+
 template <typename WRITER, typename READER>
 void ExpectSameReconstructionFromTheFile(const std::string &suffix)
 {
     const TemporaryFile file(suffix);
-    const std::string generation("<algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>9</NCaloHitsToMake>"
+    const std::string generation("<algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>30</NCaloHitsToMake>"
                                  "<SetCurrentListToInputList>true</SetCurrentListToInputList></algorithm>");
     std::string summary;
     std::vector<std::string> generatedSummaries;
     {
         FrameworkHarness harness;
-        harness.RegisterProbe("Reconstruct", [&](const Algorithm &algorithm) { return Reconstruct(algorithm, summary); });
-        harness.Configure(generation + "<algorithm type=\"Reconstruct\"/>");
+        harness.RegisterProbe("Summarise",
+                              [&](const Algorithm &algorithm) { return SummariseReconstruction(algorithm, summary); });
+        harness.Configure(generation + RECONSTRUCTION);
         WRITER writer(file.GetName());
 
         for (unsigned int iEvent = 0; iEvent < 3; ++iEvent)
@@ -270,8 +232,8 @@ void ExpectSameReconstructionFromTheFile(const std::string &suffix)
     }
 
     FrameworkHarness harness;
-    harness.RegisterProbe("Reconstruct", [&](const Algorithm &algorithm) { return Reconstruct(algorithm, summary); });
-    harness.Configure("<algorithm type=\"Reconstruct\"/>");
+    harness.RegisterProbe("Summarise", [&](const Algorithm &algorithm) { return SummariseReconstruction(algorithm, summary); });
+    harness.Configure(RECONSTRUCTION);
     READER reader(file.GetName());
 
     for (unsigned int iEvent = 0; iEvent < 3; ++iEvent)
@@ -280,7 +242,9 @@ void ExpectSameReconstructionFromTheFile(const std::string &suffix)
         ASSERT_EQ(STATUS_CODE_SUCCESS, reader.ReadEvent(harness.GetKestova())) << reader.GetLastErrorMessage();
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
         EXPECT_EQ(generatedSummaries[iEvent], summary);
-        EXPECT_NE(std::string::npos, summary.find("pfo 1 1")) << summary;
+        EXPECT_NE(std::string::npos, summary.find("cluster ")) << summary;
+        EXPECT_NE(std::string::npos, summary.find("vertex ")) << summary;
+        EXPECT_NE(std::string::npos, summary.find("pfo ")) << summary;
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
     }
 

@@ -1,6 +1,7 @@
 #include "FrameworkHarness.h"
 #include "TemporaryFile.h"
 
+#include "ExampleObjects/ExampleCaloHit.h"
 #include "Persistency/BinaryFileReader.h"
 #include "Persistency/BinaryFileWriter.h"
 #include "Persistency/XmlFileReader.h"
@@ -257,4 +258,32 @@ TEST(ClientEventFileOptions, ReadEventsGiveTheSameClustersVerticesAndPfosAsTheGe
 {
     ExpectSameReconstructionFromTheFile<BinaryFileWriter, BinaryFileReader>(".bin");
     ExpectSameReconstructionFromTheFile<XmlFileWriter, XmlFileReader>(".xml");
+}
+
+TEST(ClientEventFileOptions, ShippedAdditionalHitsConfigurationWritesItsHits)
+{
+    const TemporaryFile events(".xml");
+    const ClientRun run(
+        RunClient("--config " BRELLIS_SOURCE_DIR "/config/additional-hits.xml --events 2 --write-events " + events.GetName()));
+    ASSERT_EQ(0, run.m_exitCode) << run.m_output;
+
+    FrameworkHarness harness;
+    XmlFileReader reader(events.GetName());
+
+    for (unsigned int iEvent = 0; iEvent < 2; ++iEvent)
+    {
+        ASSERT_EQ(STATUS_CODE_SUCCESS, reader.ReadEvent(harness.GetKestova())) << reader.GetLastErrorMessage();
+        const CaloHitList *pCaloHitList(nullptr);
+        const TrackList *pTrackList(nullptr);
+        const MCParticleList *pMCParticleList(nullptr);
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+                  KestovaApi::GetInputLists(harness.GetKestova(), pCaloHitList, pTrackList, pMCParticleList));
+        ASSERT_EQ(50u, pCaloHitList->size());
+        const ExampleCaloHit *const pExampleCaloHit(dynamic_cast<const ExampleCaloHit *>(pCaloHitList->front()));
+        ASSERT_NE(nullptr, pExampleCaloHit);
+        EXPECT_EQ("ExampleAdditionalProperty", pExampleCaloHit->GetAdditionalProperty());
+        ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
+    }
+
+    EXPECT_EQ(STATUS_CODE_NOT_FOUND, reader.ReadEvent(harness.GetKestova()));
 }

@@ -120,12 +120,14 @@ TEST(KestovaInputTypes, AssigningTwiceKeepsOnlyTheSecondValueAndDestructionFrees
 
 TEST(KestovaInputTypes, OtherTypesAcceptEveryValue)
 {
+    // Values that no enumerator names, yet within each enumeration's range of values.
     InputHitType hitType;
-    EXPECT_TRUE(hitType = static_cast<HitType>(1234));
-    EXPECT_EQ(1234, static_cast<int>(hitType.Get()));
+    EXPECT_TRUE(hitType = static_cast<HitType>(15));
+    EXPECT_EQ(15, static_cast<int>(hitType.Get()));
 
-    InputVertexLabel vertexLabel;
-    EXPECT_TRUE(vertexLabel = static_cast<VertexLabel>(-7));
+    InputHitRegion hitRegion;
+    EXPECT_TRUE(hitRegion = static_cast<HitRegion>(3));
+    EXPECT_EQ(3, static_cast<int>(hitRegion.Get()));
 
     InputAddress address;
     EXPECT_TRUE(address = static_cast<const void *>(nullptr));

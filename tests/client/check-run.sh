@@ -44,9 +44,14 @@ countLines()
     awk 'END { print NR }' "$1"
 }
 
+checkLineCount()
+{
+    [ -z "$2" ] || [ "$(countLines "$work/$1")" -eq "$2" ] || fail "$1 has $(countLines "$work/$1") lines, expected $2"
+}
+
 [ "$exitCode" -eq "$expectedExit" ] || fail "exit code $exitCode, expected $expectedExit"
-[ -z "$stdoutLines" ] || [ "$(countLines "$work/stdout")" -eq "$stdoutLines" ] || fail "stdout has $(countLines "$work/stdout") lines, expected $stdoutLines"
-[ -z "$stderrLines" ] || [ "$(countLines "$work/stderr")" -eq "$stderrLines" ] || fail "stderr has $(countLines "$work/stderr") lines, expected $stderrLines"
+checkLineCount stdout "$stdoutLines"
+checkLineCount stderr "$stderrLines"
 
 printf '%s' "$stdoutLineChecks" | while IFS= read -r check; do
     lineNumber=${check%% *}

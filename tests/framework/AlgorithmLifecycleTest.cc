@@ -73,7 +73,8 @@ TEST(AlgorithmLifecycle, FrameworkCreatesBindsConfiguresInitializesRunsAndDelete
     {
         FrameworkHarness harness(false);
         const Kestova &kestova(harness.GetKestova());
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(kestova, "Recorder", new RecordingFactory(log, kestova)));
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+            KestovaApi::RegisterAlgorithmFactory(kestova, "Recorder", new RecordingFactory(log, kestova)));
         harness.Configure("<algorithm type=\"Recorder\" name=\"First\"/><algorithm type=\"Recorder\"/>");
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());

@@ -51,7 +51,10 @@ public:
     }
 
     const Kestova &GetKestova() const { return m_harness.GetKestova(); }
-    unsigned int GetCount(const std::string &callName) const { return KestovaApi::GetContentCallCount(this->GetKestova(), callName); }
+    unsigned int GetCount(const std::string &callName) const
+    {
+        return KestovaApi::GetContentCallCount(this->GetKestova(), callName);
+    }
 
     FrameworkHarness m_harness;
 };
@@ -98,7 +101,8 @@ TEST(ContentCalls, FirstFailingStepIsReportedAndEndsTheRun)
     {
         SCOPED_TRACE(steps[iStep].first);
         AccessListsRun run("<RequestedCaloHitListName>Input</RequestedCaloHitListName>");
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::FailContentCall(run.GetKestova(), steps[iStep].first, STATUS_CODE_OUT_OF_RANGE));
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+            KestovaApi::FailContentCall(run.GetKestova(), steps[iStep].first, STATUS_CODE_OUT_OF_RANGE));
 
         std::string output;
         EXPECT_EQ(STATUS_CODE_OUT_OF_RANGE, run.ProcessEvent(output));
@@ -127,20 +131,23 @@ TEST(ContentCalls, MissingRequestedListFailsTheLastStepWithNotFound)
     EXPECT_EQ(STATUS_CODE_NOT_FOUND, run.ProcessEvent(output));
     const std::vector<std::string> lines(SplitLines(output));
     ASSERT_EQ(3u, lines.size()) << output;
-    EXPECT_EQ("KestovaContentApi::GetList(*this, m_requestedCaloHitListName, pNamedCaloHitList) return STATUS_CODE_NOT_FOUND", lines[0]);
+    EXPECT_EQ("KestovaContentApi::GetList(*this, m_requestedCaloHitListName, pNamedCaloHitList) return STATUS_CODE_NOT_FOUND",
+        lines[0]);
 }
 
 TEST(ContentCalls, ArmedFailureFiresOnceAfterTheCallsItLetsPass)
 {
     AccessListsRun run;
-    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::FailContentCall(run.GetKestova(), "GetCurrentList<Vertex>", STATUS_CODE_FAILURE, 2));
+    ASSERT_EQ(STATUS_CODE_SUCCESS,
+        KestovaApi::FailContentCall(run.GetKestova(), "GetCurrentList<Vertex>", STATUS_CODE_FAILURE, 2));
     std::string output;
     std::vector<StatusCode> statusCodes;
 
     for (unsigned int iEvent = 0; iEvent < 4; ++iEvent)
         statusCodes.push_back(run.ProcessEvent(output));
 
-    EXPECT_EQ((std::vector<StatusCode>{STATUS_CODE_SUCCESS, STATUS_CODE_SUCCESS, STATUS_CODE_FAILURE, STATUS_CODE_SUCCESS}), statusCodes);
+    EXPECT_EQ((std::vector<StatusCode>{STATUS_CODE_SUCCESS, STATUS_CODE_SUCCESS, STATUS_CODE_FAILURE, STATUS_CODE_SUCCESS}),
+        statusCodes);
     EXPECT_EQ(4u, run.GetCount("GetCurrentList<Vertex>"));
     EXPECT_EQ(3u, run.GetCount("GetCurrentList<Pfo>"));
 }

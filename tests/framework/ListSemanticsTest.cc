@@ -420,9 +420,9 @@ TEST(ListSemantics, EditingRefusalsGiveTheirCodesAndChangeNothing)
             {"add taken hit", KestovaContentApi::AddToCluster(algorithm, pCluster, caloHits[0])},
             {"add to deleted", KestovaContentApi::AddToCluster(algorithm, pGone, caloHits[2])},
             {"add null hit", KestovaContentApi::AddToCluster(algorithm, pCluster, nullptr)}};
-        const std::vector<StatusCode> expected{STATUS_CODE_INVALID_PARAMETER, STATUS_CODE_NOT_FOUND, STATUS_CODE_INVALID_PARAMETER,
-            STATUS_CODE_INVALID_PARAMETER, STATUS_CODE_NOT_FOUND, STATUS_CODE_NOT_FOUND, STATUS_CODE_NOT_ALLOWED, STATUS_CODE_NOT_FOUND,
-            STATUS_CODE_INVALID_PARAMETER};
+        const std::vector<StatusCode> expected{STATUS_CODE_INVALID_PARAMETER, STATUS_CODE_NOT_FOUND,
+            STATUS_CODE_INVALID_PARAMETER, STATUS_CODE_INVALID_PARAMETER, STATUS_CODE_NOT_FOUND, STATUS_CODE_NOT_FOUND,
+            STATUS_CODE_NOT_ALLOWED, STATUS_CODE_NOT_FOUND, STATUS_CODE_INVALID_PARAMETER};
 
         for (std::size_t i = 0; i < refusals.size(); ++i)
             EXPECT_EQ(expected[i], refusals[i].second) << refusals[i].first;
@@ -524,7 +524,8 @@ TEST(ListSemantics, FailingOrThrowingAlgorithmLeavesNoTemporaryListBehind)
             isHitAvailable = KestovaContentApi::IsAvailable(algorithm, pCaloHitList->front());
             return STATUS_CODE_SUCCESS;
         });
-        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "Runner", new RunnerFactory(check)));
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+            KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "Runner", new RunnerFactory(check)));
         harness.Configure("<algorithm type=\"Runner\"><Daughter><algorithm type=\"Leaver\"/></Daughter></algorithm>");
         harness.AddCaloHit(0.f, 0.f, 0.f);
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
@@ -577,8 +578,8 @@ TEST(ListSemantics, PfosAreSavedOnlyOnceTheirClustersAndVerticesAreSaved)
     harness.AddCaloHit(0.f, 0.f, 0.f, 0, 2.f);
     ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
 
-    EXPECT_EQ((std::vector<StatusCode>{STATUS_CODE_NOT_ALLOWED, STATUS_CODE_NOT_ALLOWED, STATUS_CODE_SUCCESS, STATUS_CODE_NOT_ALLOWED,
-                  STATUS_CODE_SUCCESS, STATUS_CODE_SUCCESS}),
+    EXPECT_EQ((std::vector<StatusCode>{STATUS_CODE_NOT_ALLOWED, STATUS_CODE_NOT_ALLOWED, STATUS_CODE_SUCCESS,
+                  STATUS_CODE_NOT_ALLOWED, STATUS_CODE_SUCCESS, STATUS_CODE_SUCCESS}),
         statusCodes);
     EXPECT_EQ(2.f, energySeenLater);
 }

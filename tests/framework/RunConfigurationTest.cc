@@ -41,8 +41,10 @@ public:
             return STATUS_CODE_SUCCESS;
         });
         const Kestova &kestova(m_harness.GetKestova());
-        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(kestova, "FailingInitialize", new SimpleFactory<FailingInitialize>));
-        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(kestova, "ThrowingReadSettings", new SimpleFactory<ThrowingReadSettings>));
+        EXPECT_EQ(STATUS_CODE_SUCCESS,
+            KestovaApi::RegisterAlgorithmFactory(kestova, "FailingInitialize", new SimpleFactory<FailingInitialize>));
+        EXPECT_EQ(STATUS_CODE_SUCCESS,
+            KestovaApi::RegisterAlgorithmFactory(kestova, "ThrowingReadSettings", new SimpleFactory<ThrowingReadSettings>));
     }
 
     const Kestova &GetKestova() const { return m_harness.GetKestova(); }
@@ -109,7 +111,8 @@ TEST(RunConfiguration, EveryErrorNamesFileAndElementAndStopsTheRunBeforeTheFirst
 
 TEST(RunConfiguration, UnreadableOrMalformedFileIsNamedInTheMessage)
 {
-    const std::vector<std::pair<std::string, StatusCode>> cases{{testing::TempDir() + "no-such-folder/run.xml", STATUS_CODE_NOT_FOUND},
+    const std::vector<std::pair<std::string, StatusCode>> cases{
+        {testing::TempDir() + "no-such-folder/run.xml", STATUS_CODE_NOT_FOUND},
         {WriteFile("not-xml.xml", "<kestova><algorithm type=\"Counter\"></kestova"), STATUS_CODE_FAILURE}};
 
     for (const auto &fileAndCode : cases)

@@ -30,7 +30,11 @@ class Command
 public:
     explicit Command(const StatusCode statusCode) : m_statusCode(statusCode) {}
 
-    StatusCode Call(const std::string &, const int) { ++m_nCalls; return m_statusCode; }
+    StatusCode Call(const std::string &, const int)
+    {
+        ++m_nCalls;
+        return m_statusCode;
+    }
 
     unsigned int m_nCalls = 0;
 
@@ -123,7 +127,8 @@ TEST(StatusCodes, ChecksRunTheCommandOnceAndReportOnlyWhatTheyDoNotAccept)
         const int line(checkCase.m_isLenient ? g_lenientLine : g_strictLine);
         const std::string functionName(checkCase.m_isLenient ? "LenientlyChecked" : "StrictlyChecked");
         const std::string expected("command.Call(\"Key\", 3) return " + StatusCodeToString(checkCase.m_commandResult) + "\n" +
-            "    in function: " + functionName + "\n" + "    in file:     " + __FILE__ + " line#: " + std::to_string(line) + "\n");
+            "    in function: " + functionName + "\n" + "    in file:     " + __FILE__ + " line#: " + std::to_string(line) +
+            "\n");
         EXPECT_EQ(expected, output);
     }
 }

@@ -75,7 +75,8 @@ TEST(XmlHelper, ReadsUnsignedIntegersUpToTheFirstNonDigit)
 
 TEST(XmlHelper, ReadsStringsUpToTheFirstSpace)
 {
-    CheckReadCases<std::string>({{"<Key>two words</Key>", STATUS_CODE_SUCCESS, "two"}, {"<Key>Input</Key>", STATUS_CODE_SUCCESS, "Input"},
+    CheckReadCases<std::string>({{"<Key>two words</Key>", STATUS_CODE_SUCCESS, "two"},
+                                    {"<Key>Input</Key>", STATUS_CODE_SUCCESS, "Input"},
                                     {"<Key>first</Key><Key>second</Key>", STATUS_CODE_SUCCESS, "first"},
                                     {"<Key/>", STATUS_CODE_FAILURE, "default"}, {"", STATUS_CODE_NOT_FOUND, "default"}},
         "default");
@@ -247,7 +248,8 @@ public:
 
         const Kestova &kestova(m_harness.GetKestova());
         EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(kestova, "Parent", new ParentFactory(m_record)));
-        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(kestova, "Daughter", new DaughterFactory(m_nDaughterRuns)));
+        EXPECT_EQ(STATUS_CODE_SUCCESS,
+            KestovaApi::RegisterAlgorithmFactory(kestova, "Daughter", new DaughterFactory(m_nDaughterRuns)));
         EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmToolFactory(kestova, "Tool", new ToolFactory));
 
         const std::string xml("<kestova><algorithm type=\"Parent\">" + parentChildren + "</algorithm></kestova>");
@@ -292,7 +294,8 @@ TEST(XmlHelperLists, AbsentToolListIsNotFound)
     };
 
     FrameworkHarness harness(false);
-    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "ToolReader", new ToolReaderFactory));
+    ASSERT_EQ(STATUS_CODE_SUCCESS,
+        KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "ToolReader", new ToolReaderFactory));
     EXPECT_EQ(STATUS_CODE_NOT_FOUND, harness.Configure("<algorithm type=\"ToolReader\"/>", "", false));
 }
 

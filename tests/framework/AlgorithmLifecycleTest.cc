@@ -74,7 +74,7 @@ TEST(AlgorithmLifecycle, FrameworkCreatesBindsConfiguresInitializesRunsAndDelete
         FrameworkHarness harness(false);
         const Kestova &kestova(harness.GetKestova());
         ASSERT_EQ(STATUS_CODE_SUCCESS,
-            KestovaApi::RegisterAlgorithmFactory(kestova, "Recorder", new RecordingFactory(log, kestova)));
+                  KestovaApi::RegisterAlgorithmFactory(kestova, "Recorder", new RecordingFactory(log, kestova)));
         harness.Configure("<algorithm type=\"Recorder\" name=\"First\"/><algorithm type=\"Recorder\"/>");
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
@@ -83,9 +83,9 @@ TEST(AlgorithmLifecycle, FrameworkCreatesBindsConfiguresInitializesRunsAndDelete
     }
 
     EXPECT_EQ((Log{"factory", "construct", "ReadSettings Recorder First bound", "Initialize First", "factory", "construct",
-                  "ReadSettings Recorder Recorder_1 bound", "Initialize Recorder_1", "Run First", "Run Recorder_1", "Run First",
-                  "Run Recorder_1", "end of run", "delete Recorder_1", "delete First"}),
-        log);
+                   "ReadSettings Recorder Recorder_1 bound", "Initialize Recorder_1", "Run First", "Run Recorder_1", "Run First",
+                   "Run Recorder_1", "end of run", "delete Recorder_1", "delete First"}),
+              log);
 }
 
 TEST(AlgorithmLifecycle, EndRunDeletesTheAlgorithmsAndRefusesFurtherEvents)

@@ -102,7 +102,7 @@ TEST(ContentCalls, FirstFailingStepIsReportedAndEndsTheRun)
         SCOPED_TRACE(steps[iStep].first);
         AccessListsRun run("<RequestedCaloHitListName>Input</RequestedCaloHitListName>");
         ASSERT_EQ(STATUS_CODE_SUCCESS,
-            KestovaApi::FailContentCall(run.GetKestova(), steps[iStep].first, STATUS_CODE_OUT_OF_RANGE));
+                  KestovaApi::FailContentCall(run.GetKestova(), steps[iStep].first, STATUS_CODE_OUT_OF_RANGE));
 
         std::string output;
         EXPECT_EQ(STATUS_CODE_OUT_OF_RANGE, run.ProcessEvent(output));
@@ -132,14 +132,14 @@ TEST(ContentCalls, MissingRequestedListFailsTheLastStepWithNotFound)
     const std::vector<std::string> lines(SplitLines(output));
     ASSERT_EQ(3u, lines.size()) << output;
     EXPECT_EQ("KestovaContentApi::GetList(*this, m_requestedCaloHitListName, pNamedCaloHitList) return STATUS_CODE_NOT_FOUND",
-        lines[0]);
+              lines[0]);
 }
 
 TEST(ContentCalls, ArmedFailureFiresOnceAfterTheCallsItLetsPass)
 {
     AccessListsRun run;
     ASSERT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::FailContentCall(run.GetKestova(), "GetCurrentList<Vertex>", STATUS_CODE_FAILURE, 2));
+              KestovaApi::FailContentCall(run.GetKestova(), "GetCurrentList<Vertex>", STATUS_CODE_FAILURE, 2));
     std::string output;
     std::vector<StatusCode> statusCodes;
 
@@ -147,7 +147,7 @@ TEST(ContentCalls, ArmedFailureFiresOnceAfterTheCallsItLetsPass)
         statusCodes.push_back(run.ProcessEvent(output));
 
     EXPECT_EQ((std::vector<StatusCode>{STATUS_CODE_SUCCESS, STATUS_CODE_SUCCESS, STATUS_CODE_FAILURE, STATUS_CODE_SUCCESS}),
-        statusCodes);
+              statusCodes);
     EXPECT_EQ(4u, run.GetCount("GetCurrentList<Vertex>"));
     EXPECT_EQ(3u, run.GetCount("GetCurrentList<Pfo>"));
 }
@@ -158,7 +158,7 @@ TEST(ContentCalls, FailContentCallRefusesWhatItCannotArm)
     const Kestova &kestova(run.GetKestova());
 
     for (const std::string name : {"GetCurrentList", "GetCurrentList<Hit>", "getcurrentlist<Track>", "", "IsAvailable<CaloHit>",
-             "IsAvailable<Cluster>", "IsAvailable<Vertex>", "IsMuon"})
+                                   "IsAvailable<Cluster>", "IsAvailable<Vertex>", "IsMuon"})
         EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, KestovaApi::FailContentCall(kestova, name, STATUS_CODE_FAILURE)) << name;
 
     EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER, KestovaApi::FailContentCall(kestova, "GetCurrentList<Track>", STATUS_CODE_SUCCESS));

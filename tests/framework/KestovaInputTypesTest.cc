@@ -51,8 +51,8 @@ TEST(KestovaInputTypes, FloatRefusesNanAndInfinitiesAndAcceptsTheFiniteExtremes)
         EXPECT_FALSE(input.IsValid(refused));
     }
 
-    for (const float accepted : {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-             std::numeric_limits<float>::denorm_min(), 0.f})
+    for (const float accepted :
+         {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(), std::numeric_limits<float>::denorm_min(), 0.f})
     {
         InputFloat input;
         EXPECT_TRUE(input = accepted);
@@ -64,7 +64,8 @@ TEST(KestovaInputTypes, VectorRefusesAnyNonFiniteComponent)
 {
     const float nan(std::numeric_limits<float>::quiet_NaN()), infinity(std::numeric_limits<float>::infinity());
     const std::vector<CartesianVector> refused{CartesianVector(infinity, 0.f, 0.f), CartesianVector(0.f, -infinity, 0.f),
-        CartesianVector(0.f, 0.f, infinity), CartesianVector(nan, 0.f, 0.f), CartesianVector(0.f, 0.f, nan)};
+                                               CartesianVector(0.f, 0.f, infinity), CartesianVector(nan, 0.f, 0.f),
+                                               CartesianVector(0.f, 0.f, nan)};
 
     for (const CartesianVector &vector : refused)
     {

@@ -36,15 +36,17 @@ class ConfigurationRun
 public:
     ConfigurationRun()
     {
-        m_harness.RegisterProbe("Counter", [this](const Algorithm &) {
-            ++m_nCounterRuns;
-            return STATUS_CODE_SUCCESS;
-        });
+        m_harness.RegisterProbe("Counter",
+                                [this](const Algorithm &)
+                                {
+                                    ++m_nCounterRuns;
+                                    return STATUS_CODE_SUCCESS;
+                                });
         const Kestova &kestova(m_harness.GetKestova());
         EXPECT_EQ(STATUS_CODE_SUCCESS,
-            KestovaApi::RegisterAlgorithmFactory(kestova, "FailingInitialize", new SimpleFactory<FailingInitialize>));
+                  KestovaApi::RegisterAlgorithmFactory(kestova, "FailingInitialize", new SimpleFactory<FailingInitialize>));
         EXPECT_EQ(STATUS_CODE_SUCCESS,
-            KestovaApi::RegisterAlgorithmFactory(kestova, "ThrowingReadSettings", new SimpleFactory<ThrowingReadSettings>));
+                  KestovaApi::RegisterAlgorithmFactory(kestova, "ThrowingReadSettings", new SimpleFactory<ThrowingReadSettings>));
     }
 
     const Kestova &GetKestova() const { return m_harness.GetKestova(); }
@@ -75,22 +77,22 @@ TEST(RunConfiguration, EveryErrorNamesFileAndElementAndStopsTheRunBeforeTheFirst
     const std::string counter("<algorithm type=\"Counter\"/>");
     const std::vector<ErrorCase> cases{
         {"<kestova>" + counter + "<algorithm type=\"NoSuchAlgorithm\"/></kestova>", STATUS_CODE_NOT_FOUND,
-            "<algorithm type=\"NoSuchAlgorithm\">"},
+         "<algorithm type=\"NoSuchAlgorithm\">"},
         {"<kestova>" + counter + "<algorithm/></kestova>", STATUS_CODE_INVALID_PARAMETER, "<algorithm>"},
         {"<kestova>" + counter + "<Bogus>1</Bogus></kestova>", STATUS_CODE_INVALID_PARAMETER, "<Bogus>"},
         {"<other>" + counter + "</other>", STATUS_CODE_INVALID_PARAMETER, "<other>"},
         {"<kestova><IsMonitoringEnabled>yes</IsMonitoringEnabled>" + counter + "</kestova>", STATUS_CODE_FAILURE,
-            "<IsMonitoringEnabled>"},
+         "<IsMonitoringEnabled>"},
         {"<kestova>" + counter + "<algorithm type=\"AccessLists\"><RequestedCaloHitListName/></algorithm></kestova>",
-            STATUS_CODE_FAILURE, "<algorithm type=\"AccessLists\">"},
+         STATUS_CODE_FAILURE, "<algorithm type=\"AccessLists\">"},
         {"<kestova>" + counter + "<algorithm type=\"FailingInitialize\"/></kestova>", STATUS_CODE_ALREADY_INITIALIZED,
-            "<algorithm type=\"FailingInitialize\">"},
+         "<algorithm type=\"FailingInitialize\">"},
         {"<kestova>" + counter + "<algorithm type=\"ThrowingReadSettings\"/></kestova>", STATUS_CODE_OUT_OF_RANGE,
-            "<algorithm type=\"ThrowingReadSettings\">"},
+         "<algorithm type=\"ThrowingReadSettings\">"},
         {"<kestova><algorithm type=\"Counter\" name=\"A\"/><algorithm type=\"Counter\" name=\"A\"/></kestova>",
-            STATUS_CODE_ALREADY_PRESENT, "<algorithm type=\"Counter\">"},
+         STATUS_CODE_ALREADY_PRESENT, "<algorithm type=\"Counter\">"},
         {"<kestova><PseudoLayerPlugin type=\"NoSuchPlugin\"/>" + counter + "</kestova>", STATUS_CODE_NOT_FOUND,
-            "<PseudoLayerPlugin type=\"NoSuchPlugin\">"}};
+         "<PseudoLayerPlugin type=\"NoSuchPlugin\">"}};
 
     for (const ErrorCase &errorCase : cases)
     {

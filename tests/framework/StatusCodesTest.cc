@@ -72,11 +72,19 @@ struct CheckCase
 
 TEST(StatusCodes, TextIsTheEnumeratorNameAndUnknownOutsideTheCodes)
 {
-    const std::vector<std::pair<int, std::string>> cases{{0, "STATUS_CODE_SUCCESS"}, {1, "STATUS_CODE_FAILURE"},
-        {2, "STATUS_CODE_NOT_FOUND"}, {3, "STATUS_CODE_NOT_INITIALIZED"}, {4, "STATUS_CODE_ALREADY_INITIALIZED"},
-        {5, "STATUS_CODE_ALREADY_PRESENT"}, {6, "STATUS_CODE_OUT_OF_RANGE"}, {7, "STATUS_CODE_NOT_ALLOWED"},
-        {8, "STATUS_CODE_INVALID_PARAMETER"}, {9, "STATUS_CODE_UNCHANGED"}, {NUMBER_OF_STATUS_CODES, "UNKNOWN"},
-        {11, "UNKNOWN"}, {-1, "UNKNOWN"}};
+    const std::vector<std::pair<int, std::string>> cases{{0, "STATUS_CODE_SUCCESS"},
+                                                         {1, "STATUS_CODE_FAILURE"},
+                                                         {2, "STATUS_CODE_NOT_FOUND"},
+                                                         {3, "STATUS_CODE_NOT_INITIALIZED"},
+                                                         {4, "STATUS_CODE_ALREADY_INITIALIZED"},
+                                                         {5, "STATUS_CODE_ALREADY_PRESENT"},
+                                                         {6, "STATUS_CODE_OUT_OF_RANGE"},
+                                                         {7, "STATUS_CODE_NOT_ALLOWED"},
+                                                         {8, "STATUS_CODE_INVALID_PARAMETER"},
+                                                         {9, "STATUS_CODE_UNCHANGED"},
+                                                         {NUMBER_OF_STATUS_CODES, "UNKNOWN"},
+                                                         {11, "UNKNOWN"},
+                                                         {-1, "UNKNOWN"}};
 
     for (const auto &valueAndText : cases)
         EXPECT_EQ(valueAndText.second, StatusCodeToString(static_cast<StatusCode>(valueAndText.first))) << valueAndText.first;
@@ -100,9 +108,10 @@ TEST(StatusCodes, ExceptionCarriesItsCodeAndAnEmptyBackTrace)
 
 TEST(StatusCodes, ChecksRunTheCommandOnceAndReportOnlyWhatTheyDoNotAccept)
 {
-    const std::vector<CheckCase> cases{{false, STATUS_CODE_SUCCESS, false}, {true, STATUS_CODE_SUCCESS, false},
-        {false, STATUS_CODE_NOT_FOUND, true}, {true, STATUS_CODE_NOT_FOUND, false}, {false, STATUS_CODE_FAILURE, true},
-        {true, STATUS_CODE_INVALID_PARAMETER, true}, {true, STATUS_CODE_NOT_ALLOWED, true}};
+    const std::vector<CheckCase> cases{{false, STATUS_CODE_SUCCESS, false},  {true, STATUS_CODE_SUCCESS, false},
+                                       {false, STATUS_CODE_NOT_FOUND, true}, {true, STATUS_CODE_NOT_FOUND, false},
+                                       {false, STATUS_CODE_FAILURE, true},   {true, STATUS_CODE_INVALID_PARAMETER, true},
+                                       {true, STATUS_CODE_NOT_ALLOWED, true}};
 
     for (const CheckCase &checkCase : cases)
     {
@@ -110,9 +119,11 @@ TEST(StatusCodes, ChecksRunTheCommandOnceAndReportOnlyWhatTheyDoNotAccept)
         Command command(checkCase.m_commandResult);
         bool hasContinued(false);
         StatusCode statusCode(STATUS_CODE_SUCCESS);
-        const std::string output(CaptureStdout([&]() {
-            statusCode = checkCase.m_isLenient ? LenientlyChecked(command, hasContinued) : StrictlyChecked(command, hasContinued);
-        }));
+        const std::string output(CaptureStdout(
+            [&]() {
+                statusCode =
+                    checkCase.m_isLenient ? LenientlyChecked(command, hasContinued) : StrictlyChecked(command, hasContinued);
+            }));
 
         EXPECT_EQ(1u, command.m_nCalls);
         EXPECT_EQ(!checkCase.m_shouldReport, hasContinued);
@@ -127,8 +138,8 @@ TEST(StatusCodes, ChecksRunTheCommandOnceAndReportOnlyWhatTheyDoNotAccept)
         const int line(checkCase.m_isLenient ? g_lenientLine : g_strictLine);
         const std::string functionName(checkCase.m_isLenient ? "LenientlyChecked" : "StrictlyChecked");
         const std::string expected("command.Call(\"Key\", 3) return " + StatusCodeToString(checkCase.m_commandResult) + "\n" +
-            "    in function: " + functionName + "\n" + "    in file:     " + __FILE__ + " line#: " + std::to_string(line) +
-            "\n");
+                                   "    in function: " + functionName + "\n" + "    in file:     " + __FILE__ +
+                                   " line#: " + std::to_string(line) + "\n");
         EXPECT_EQ(expected, output);
     }
 }

@@ -58,38 +58,48 @@ void CheckReadCases(const std::vector<ReadCase<T>> &cases, const T &initialValue
 
 TEST(XmlHelper, ReadsFloatsWithTheStreamsFormattedExtraction)
 {
-    CheckReadCases<float>({{"<Key>5.0</Key>", STATUS_CODE_SUCCESS, 5.f}, {"<Key>12abc</Key>", STATUS_CODE_SUCCESS, 12.f},
-                              {"<Key>1e3</Key>", STATUS_CODE_SUCCESS, 1000.f}, {"<Key>  -2.5 </Key>", STATUS_CODE_SUCCESS, -2.5f},
-                              {"<Key>abc</Key>", STATUS_CODE_FAILURE, -1.f}, {"<Other>3</Other>", STATUS_CODE_NOT_FOUND, -1.f},
-                              {"<Key>7</Key><Key>8</Key>", STATUS_CODE_SUCCESS, 7.f}, {"<Key/>", STATUS_CODE_FAILURE, -1.f}},
-        -1.f);
+    CheckReadCases<float>({{"<Key>5.0</Key>", STATUS_CODE_SUCCESS, 5.f},
+                           {"<Key>12abc</Key>", STATUS_CODE_SUCCESS, 12.f},
+                           {"<Key>1e3</Key>", STATUS_CODE_SUCCESS, 1000.f},
+                           {"<Key>  -2.5 </Key>", STATUS_CODE_SUCCESS, -2.5f},
+                           {"<Key>abc</Key>", STATUS_CODE_FAILURE, -1.f},
+                           {"<Other>3</Other>", STATUS_CODE_NOT_FOUND, -1.f},
+                           {"<Key>7</Key><Key>8</Key>", STATUS_CODE_SUCCESS, 7.f},
+                           {"<Key/>", STATUS_CODE_FAILURE, -1.f}},
+                          -1.f);
 }
 
 TEST(XmlHelper, ReadsUnsignedIntegersUpToTheFirstNonDigit)
 {
-    CheckReadCases<unsigned int>({{"<Key>7.9</Key>", STATUS_CODE_SUCCESS, 7u}, {"<Key>42</Key>", STATUS_CODE_SUCCESS, 42u},
-                                     {"<Key>x</Key>", STATUS_CODE_FAILURE, 99u}, {"<Key></Key>", STATUS_CODE_FAILURE, 99u},
-                                     {"", STATUS_CODE_NOT_FOUND, 99u}},
-        99u);
+    CheckReadCases<unsigned int>({{"<Key>7.9</Key>", STATUS_CODE_SUCCESS, 7u},
+                                  {"<Key>42</Key>", STATUS_CODE_SUCCESS, 42u},
+                                  {"<Key>x</Key>", STATUS_CODE_FAILURE, 99u},
+                                  {"<Key></Key>", STATUS_CODE_FAILURE, 99u},
+                                  {"", STATUS_CODE_NOT_FOUND, 99u}},
+                                 99u);
 }
 
 TEST(XmlHelper, ReadsStringsUpToTheFirstSpace)
 {
     CheckReadCases<std::string>({{"<Key>two words</Key>", STATUS_CODE_SUCCESS, "two"},
-                                    {"<Key>Input</Key>", STATUS_CODE_SUCCESS, "Input"},
-                                    {"<Key>first</Key><Key>second</Key>", STATUS_CODE_SUCCESS, "first"},
-                                    {"<Key/>", STATUS_CODE_FAILURE, "default"}, {"", STATUS_CODE_NOT_FOUND, "default"}},
-        "default");
+                                 {"<Key>Input</Key>", STATUS_CODE_SUCCESS, "Input"},
+                                 {"<Key>first</Key><Key>second</Key>", STATUS_CODE_SUCCESS, "first"},
+                                 {"<Key/>", STATUS_CODE_FAILURE, "default"},
+                                 {"", STATUS_CODE_NOT_FOUND, "default"}},
+                                "default");
 }
 
 TEST(XmlHelper, ReadsOnlyTheFourExactBooleanTexts)
 {
     CheckReadCases<bool>({{"<Key>true</Key>", STATUS_CODE_SUCCESS, true}, {"<Key>1</Key>", STATUS_CODE_SUCCESS, true}}, false);
-    CheckReadCases<bool>({{"<Key>false</Key>", STATUS_CODE_SUCCESS, false}, {"<Key>0</Key>", STATUS_CODE_SUCCESS, false},
-                             {"<Key>TRUE</Key>", STATUS_CODE_FAILURE, true}, {"<Key>True</Key>", STATUS_CODE_FAILURE, true},
-                             {"<Key>yes</Key>", STATUS_CODE_FAILURE, true},
-                             {"<Key/>", STATUS_CODE_FAILURE, true}, {"", STATUS_CODE_NOT_FOUND, true}},
-        true);
+    CheckReadCases<bool>({{"<Key>false</Key>", STATUS_CODE_SUCCESS, false},
+                          {"<Key>0</Key>", STATUS_CODE_SUCCESS, false},
+                          {"<Key>TRUE</Key>", STATUS_CODE_FAILURE, true},
+                          {"<Key>True</Key>", STATUS_CODE_FAILURE, true},
+                          {"<Key>yes</Key>", STATUS_CODE_FAILURE, true},
+                          {"<Key/>", STATUS_CODE_FAILURE, true},
+                          {"", STATUS_CODE_NOT_FOUND, true}},
+                         true);
 }
 
 TEST(XmlHelper, BooleanTextWithASpaceBeforeItFails)
@@ -249,7 +259,7 @@ public:
         const Kestova &kestova(m_harness.GetKestova());
         EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(kestova, "Parent", new ParentFactory(m_record)));
         EXPECT_EQ(STATUS_CODE_SUCCESS,
-            KestovaApi::RegisterAlgorithmFactory(kestova, "Daughter", new DaughterFactory(m_nDaughterRuns)));
+                  KestovaApi::RegisterAlgorithmFactory(kestova, "Daughter", new DaughterFactory(m_nDaughterRuns)));
         EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmToolFactory(kestova, "Tool", new ToolFactory));
 
         const std::string xml("<kestova><algorithm type=\"Parent\">" + parentChildren + "</algorithm></kestova>");
@@ -295,7 +305,7 @@ TEST(XmlHelperLists, AbsentToolListIsNotFound)
 
     FrameworkHarness harness(false);
     ASSERT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "ToolReader", new ToolReaderFactory));
+              KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "ToolReader", new ToolReaderFactory));
     EXPECT_EQ(STATUS_CODE_NOT_FOUND, harness.Configure("<algorithm type=\"ToolReader\"/>", "", false));
 }
 

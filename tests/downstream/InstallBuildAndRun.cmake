@@ -1,7 +1,8 @@
 # Installs the build into a fresh prefix, checks the installed libraries and their sonames, then configures, builds
 # and runs the downstream project against that prefix alone.
 #
-# cmake -DBUILD_DIR=... -DPROJECT_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DLIBDIR=... -P this file
+# cmake -DBUILD_DIR=... -DPROJECT_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DLIBDIR=...
+#       [-DLINKER_FLAGS=...] -P this file
 cmake_minimum_required(VERSION 3.16)
 foreach(variable BUILD_DIR PROJECT_DIR WORK_DIR GENERATOR CXX_COMPILER LIBDIR)
     if(NOT DEFINED ${variable})
@@ -60,19 +61,36 @@ endif()
 
 set(build ${WORK_DIR}/build)
 run_step("configuring the downstream project" ${CMAKE_COMMAND} -S ${PROJECT_DIR} -B ${build} -G ${GENERATOR}
-    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
 run_step("building the downstream project" ${CMAKE_COMMAND} --build ${build})
 
 # The program loads the installed libraries, not those of the build tree. The monitoring library is loaded only once
 # the example library uses it, so it is checked only when it is there.
 execute_process(COMMAND ldd ${build}/downstream-access-lists OUTPUT_VARIABLE linkage)
+string(REGEX MATCHALL "lib[A-Za-z]+\\.so\\.[0-9.]+ => [^ \n]+" loaded "${linkage}")
+file(REAL_PATH ${prefix}/${LIBDIR} installedLibraryDir)
+set(loadedLibraries "")
 
-foreach(library ${expectedLibraries})
-    string(FIND "${linkage}" "${library} => " position)
-    string(FIND "${linkage}" "${library} => ${prefix}/${LIBDIR}/${library} " installedPosition)
+foreach(entry ${loaded})
+    string(REGEX REPLACE " => .*" "" library "${entry}")
+    string(REGEX REPLACE ".* => " "" path "${entry}")
 
-    if((NOT position EQUAL -1 OR NOT library MATCHES "Monitoring") AND installedPosition EQUAL -1)
-        message(FATAL_ERROR "downstream-access-lists does not load ${library} from ${prefix}:\n${linkage}")
+    if(library IN_LIST expectedLibraries)
+        file(REAL_PATH ${path} path)
+        get_filename_component(directory ${path} DIRECTORY)
+
+        if(NOT directory STREQUAL installedLibraryDir)
+            message(FATAL_ERROR "downstream-access-lists loads ${library} from ${directory}, not ${installedLibraryDir}")
+        endif()
+
+        list(APPEND loadedLibraries ${library})
+    endif()
+endforeach()
+
+foreach(library libBrellis.so.03.00 libKestovaSDK.so.03.00)
+    if(NOT library IN_LIST loadedLibraries)
+        message(FATAL_ERROR "downstream-access-lists does not load ${library}:\n${linkage}")
     endif()
 endforeach()
 

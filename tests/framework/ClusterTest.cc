@@ -120,6 +120,14 @@ TEST(Cluster, PseudoLayersAndCentroidsFollowTheHitsAsTheyJoin)
             EXPECT_EQ(3u, pCluster->GetInnerPseudoLayer());
             EXPECT_EQ(8u, pCluster->GetOuterPseudoLayer());
 
+            // The inner layer's centroid is kept, not computed when read.
+            const unsigned long long nComputations(KestovaApi::GetNClusterCentroidComputations());
+
+            for (unsigned int iRead = 0; iRead < 10; ++iRead)
+                EXPECT_EQ(CartesianVector(10.f, 10.f, 10.f), pCluster->GetCentroid(3));
+
+            EXPECT_EQ(nComputations, KestovaApi::GetNClusterCentroidComputations());
+
             // A merge brings in a hit of a lower layer: the inner layer and its centroid move to it.
             const Cluster *const pOther(CreateCluster(algorithm, {caloHits[4]}));
             ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::MergeAndDeleteClusters(algorithm, pCluster, pOther));

@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
 
     if (!ParseRunOptions(argc, argv, options, errorMessage))
     {
-        std::cerr << "brellis-run: " << errorMessage << "\nTry 'brellis-run --help'." << std::endl;
+        std::cerr << "brellis-run: " << errorMessage << " (see brellis-run --help)" << std::endl;
         return EXIT_USAGE;
     }
 

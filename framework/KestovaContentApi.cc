@@ -48,6 +48,41 @@ ContentCall Typed(const ContentCall firstOfSix)
     return static_cast<ContentCall>(static_cast<int>(firstOfSix) + TypeIndex<T>::value);
 }
 
+/// Whether the objects may be saved: a saved pfo outlives its algorithm, so the clusters and vertices it holds must not
+/// sit in a temporary list that goes when the algorithm returns; no cluster is saved while a transaction is open.
+template <typename T>
+bool MayBeSaved(KestovaImpl &kestova, const std::vector<const T *> &objects)
+{
+    if constexpr (std::is_same<T, ParticleFlowObject>::value)
+    {
+        for (const ParticleFlowObject *const pPfo : objects)
+        {
+            for (const Cluster *const pCluster : pPfo->GetClusterList())
+            {
+                if (kestova.GetManager<Cluster>().IsInTemporaryList(pCluster))
+                    return false;
+            }
+
+            for (const Vertex *const pVertex : pPfo->GetVertexList())
+            {
+                if (kestova.GetManager<Vertex>().IsInTemporaryList(pVertex))
+                    return false;
+            }
+        }
+    }
+
+    // Clusters saved away from an open transaction would escape its close and keep hits that it hands back.
+    if constexpr (std::is_same<T, Cluster>::value)
+    {
+        if (kestova.GetTransactionManager().IsOpen())
+            return false;
+    }
+
+    (void)kestova;
+    (void)objects;
+    return true;
+}
+
 } // namespace
 
 template <typename LIST>
@@ -120,10 +155,12 @@ StatusCode KestovaContentApi::SaveList(const Algorithm &algorithm, const std::st
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
 
-    if (std::is_same<OBJECT, kestova::Cluster>::value && kestova.GetTransactionManager().IsOpen())
+    ObjectManager<OBJECT> &manager(kestova.GetManager<OBJECT>());
+
+    if (!MayBeSaved(kestova, *manager.GetCurrentList()))
         return STATUS_CODE_NOT_ALLOWED;
 
-    return kestova.GetManager<OBJECT>().SaveCurrentList(newListName);
+    return manager.SaveCurrentList(newListName);
 }
 
 template <typename LIST>
@@ -136,8 +173,7 @@ StatusCode KestovaContentApi::SaveList(const Algorithm &algorithm, const LIST &l
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
 
-    // Clusters saved away from an open transaction would escape its close and keep hits it hands back.
-    if (std::is_same<T, kestova::Cluster>::value && kestova.GetTransactionManager().IsOpen())
+    if (!MayBeSaved(kestova, list))
         return STATUS_CODE_NOT_ALLOWED;
 
     return kestova.GetManager<T>().SaveList(list, newListName);

@@ -164,4 +164,21 @@ typedef ObjectCreationHelper<VertexParameters, VertexMetadata, kestova::Vertex> 
 typedef ObjectCreationHelper<ParticleFlowObjectCreation, ParticleFlowObjectMetadata, kestova::ParticleFlowObject>
     ParticleFlowObject;
 
+// The framework defines the operations for these six kinds of object.
+#define KESTOVA_DECLARE_OBJECT_CREATION(HELPER)                                                                               \
+    template <>                                                                                                               \
+    StatusCode HELPER::Create(const Algorithm &algorithm, const Parameters &parameters, const Object *&pObject,              \
+        const ObjectFactory<Parameters, Object> &factory);                                                                    \
+    template <>                                                                                                               \
+    StatusCode HELPER::AlterMetadata(const Algorithm &algorithm, const Object *const pObject, const Metadata &metadata)
+
+KESTOVA_DECLARE_OBJECT_CREATION(CaloHit);
+KESTOVA_DECLARE_OBJECT_CREATION(Track);
+KESTOVA_DECLARE_OBJECT_CREATION(MCParticle);
+KESTOVA_DECLARE_OBJECT_CREATION(Cluster);
+KESTOVA_DECLARE_OBJECT_CREATION(Vertex);
+KESTOVA_DECLARE_OBJECT_CREATION(ParticleFlowObject);
+
+#undef KESTOVA_DECLARE_OBJECT_CREATION
+
 } // namespace object_creation

@@ -3,7 +3,8 @@
 #include "Kestova/ObjectCreation.h"
 #include "Objects/CartesianVector.h"
 
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace kestova
 {
@@ -51,7 +52,8 @@ public:
     /// The track that seeded the cluster, or null.
     const Track *GetTrackSeed() const { return m_pTrackSeed; }
 
-    /// Energies after the framework's electromagnetic or hadronic chain of energy-correction plugins.
+    /// Energies after the framework's electromagnetic or hadronic chain of energy-correction plugins; a failing plugin's
+    /// status is thrown as a StatusCodeException.
     float GetCorrectedElectromagneticEnergy(const Kestova &kestova) const;
     float GetCorrectedHadronicEnergy(const Kestova &kestova) const;
 
@@ -72,10 +74,11 @@ private:
     void UpdateLayerBounds();
     CartesianVector GetCentroidOfOtherLayer(const unsigned int pseudoLayer) const;
     static CartesianVector Mean(const LayerSums &layerSums);
+    LayerSums &GetLayerSums(const unsigned int pseudoLayer);
 
     CaloHitList m_caloHitList;
     CaloHitList m_isolatedCaloHitList;
-    std::map<unsigned int, LayerSums> m_layerSums;
+    std::vector<std::pair<unsigned int, LayerSums>> m_layerSums; ///< sorted by pseudo layer
     InputUInt m_innerPseudoLayer;
     InputUInt m_outerPseudoLayer;
     unsigned int m_innerLayer = 0;

@@ -15,6 +15,7 @@ class EnergyCorrectionPlugin;
 class ParticleIdPlugin;
 class PseudoLayerPlugin;
 class KestovaImpl;
+class ContentCalls;
 
 /// The framework's energy corrections: an electromagnetic and a hadronic chain of plugins, applied in order.
 class EnergyCorrections
@@ -31,6 +32,7 @@ public:
 private:
     std::vector<const EnergyCorrectionPlugin *> m_electromagneticChain;
     std::vector<const EnergyCorrectionPlugin *> m_hadronicChain;
+    ContentCalls *m_pContentCalls = nullptr;
 
     friend class KestovaImpl;
 };
@@ -45,6 +47,7 @@ public:
 
 private:
     const ParticleIdPlugin *m_pMuonPlugin = nullptr;
+    ContentCalls *m_pContentCalls = nullptr;
 
     friend class KestovaImpl;
 };

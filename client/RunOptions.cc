@@ -1,0 +1,106 @@
+#include "RunOptions.h"
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace brellis_run
+{
+
+namespace
+{
+
+bool ParseCount(const std::string &text, unsigned int &count)
+{
+    if (text.empty() || (text.find_first_not_of("0123456789") != std::string::npos) || (text.size() > 9))
+        return false;
+
+    count = static_cast<unsigned int>(std::stoul(text));
+    return true;
+}
+
+bool IsReadable(const std::string &fileName)
+{
+    return std::ifstream(fileName).good();
+}
+
+} // namespace
+
+bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, std::string &errorMessage)
+{
+    for (int index = 1; index < argc; ++index)
+    {
+        const std::string argument(argv[index]);
+        const bool hasValue(index + 1 < argc);
+
+        if (("--help" == argument) || ("-h" == argument))
+        {
+            options.m_showHelp = true;
+        }
+        else if ("--config" == argument)
+        {
+            if (!hasValue)
+            {
+                errorMessage = "--config needs a file name";
+                return false;
+            }
+
+            options.m_configFileName = argv[++index];
+        }
+        else if ("--events" == argument)
+        {
+            if (!hasValue || !ParseCount(argv[index + 1], options.m_nEvents))
+            {
+                errorMessage = "--events needs a whole number from 0 to 999999999" +
+                    (hasValue ? std::string(", not \"") + argv[index + 1] + "\"" : std::string());
+                return false;
+            }
+
+            options.m_isNEventsGiven = true;
+            ++index;
+        }
+        else
+        {
+            errorMessage = "unknown argument \"" + argument + "\"";
+            return false;
+        }
+    }
+
+    return true;
+}
+
+std::string GetUsage()
+{
+    return "Usage: brellis-run [--config FILE] [--events N]\n"
+           "\n"
+           "Runs the algorithms of a run configuration over events with the Brellis example content.\n"
+           "\n"
+           "  --config FILE  the run configuration (default: the shipped example chain, default.xml)\n"
+           "  --events N     number of events to process (default: 5)\n"
+           "  --help         show this text\n"
+           "\n"
+           "Exit codes: 0 every event succeeded; 1 an algorithm failed (earlier events are kept);\n"
+           "2 bad command line; 3 the run configuration cannot be read or used; 4 an event file cannot be read or written.\n";
+}
+
+std::string FindDefaultConfiguration(const char *const argv0)
+{
+    char executablePath[PATH_MAX] = {};
+    const ssize_t length(readlink("/proc/self/exe", executablePath, sizeof(executablePath) - 1));
+    std::string executableFolder(length > 0 ? std::string(executablePath, static_cast<std::size_t>(length)) : std::string(argv0));
+    executableFolder = executableFolder.substr(0, executableFolder.find_last_of('/') + 1);
+
+    const std::string installed(executableFolder + "../share/brellis/config/default.xml");
+
+    if (IsReadable(installed))
+        return installed;
+
+    if (IsReadable(BRELLIS_SOURCE_CONFIG_DIR "/default.xml"))
+        return BRELLIS_SOURCE_CONFIG_DIR "/default.xml";
+
+    return BRELLIS_INSTALLED_CONFIG_DIR "/default.xml";
+}
+
+} // namespace brellis_run

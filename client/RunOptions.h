@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace brellis_run
+{
+
+/// Exit codes of brellis-run.
+enum ExitCode
+{
+    EXIT_OK = 0,              ///< every event succeeded
+    EXIT_EVENT_FAILED = 1,    ///< an algorithm failed or threw; the events before it are kept
+    EXIT_USAGE = 2,           ///< the command line is wrong
+    EXIT_CONFIGURATION = 3,   ///< the run configuration cannot be read or used
+    EXIT_INPUT_OUTPUT = 4     ///< an event file cannot be read or written
+};
+
+/// What the command line asks for.
+struct RunOptions
+{
+    std::string m_configFileName;   ///< the run configuration; the shipped default when not given
+    unsigned int m_nEvents = 5;     ///< events to process
+    bool m_isNEventsGiven = false;  ///< whether --events was given
+    bool m_showHelp = false;
+};
+
+/// Parses the arguments; false with a message for anything it cannot use.
+bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, std::string &errorMessage);
+
+/// The text of --help.
+std::string GetUsage();
+
+/// The shipped default configuration: beside an installed program, else in the source tree.
+std::string FindDefaultConfiguration(const char *const argv0);
+
+} // namespace brellis_run

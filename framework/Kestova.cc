@@ -1,0 +1,24 @@
+#include "Kestova/Kestova.h"
+
+#include "KestovaImpl.h"
+
+namespace kestova
+{
+
+Kestova::Kestova() : m_pImpl(std::make_unique<KestovaImpl>(*this))
+{
+}
+
+Kestova::~Kestova() = default;
+
+const KestovaSettings *Kestova::GetSettings() const
+{
+    return &m_pImpl->GetSettings();
+}
+
+const PluginManager *Kestova::GetPlugins() const
+{
+    return &m_pImpl->GetPluginManager();
+}
+
+} // namespace kestova

@@ -1,0 +1,142 @@
+#include "Api/KestovaApi.h"
+
+#include "KestovaImpl.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace kestova
+{
+
+StatusCode KestovaApi::RegisterAlgorithmFactory(const Kestova &kestova, const std::string &algorithmType,
+    AlgorithmFactory *const pAlgorithmFactory)
+{
+    return KestovaImpl::Of(kestova).RegisterAlgorithmFactory(algorithmType, std::unique_ptr<AlgorithmFactory>(pAlgorithmFactory));
+}
+
+StatusCode KestovaApi::RegisterAlgorithmToolFactory(const Kestova &kestova, const std::string &algorithmToolType,
+    AlgorithmToolFactory *const pAlgorithmToolFactory)
+{
+    return KestovaImpl::Of(kestova).RegisterAlgorithmToolFactory(
+        algorithmToolType, std::unique_ptr<AlgorithmToolFactory>(pAlgorithmToolFactory));
+}
+
+StatusCode KestovaApi::RegisterPseudoLayerPlugin(const Kestova &kestova, const std::string &pluginName,
+    PseudoLayerPlugin *const pPseudoLayerPlugin)
+{
+    return KestovaImpl::Of(kestova).RegisterPseudoLayerPlugin(pluginName, std::unique_ptr<PseudoLayerPlugin>(pPseudoLayerPlugin));
+}
+
+StatusCode KestovaApi::RegisterEnergyCorrectionPlugin(const Kestova &kestova, const std::string &pluginName,
+    EnergyCorrectionPlugin *const pEnergyCorrectionPlugin)
+{
+    return KestovaImpl::Of(kestova).RegisterEnergyCorrectionPlugin(
+        pluginName, std::unique_ptr<EnergyCorrectionPlugin>(pEnergyCorrectionPlugin));
+}
+
+StatusCode KestovaApi::RegisterParticleIdPlugin(const Kestova &kestova, const std::string &pluginName,
+    ParticleIdPlugin *const pParticleIdPlugin)
+{
+    return KestovaImpl::Of(kestova).RegisterParticleIdPlugin(pluginName, std::unique_ptr<ParticleIdPlugin>(pParticleIdPlugin));
+}
+
+StatusCode KestovaApi::SetCaloHitFactory(const Kestova &kestova,
+    ObjectFactory<object_creation::CaloHitParameters, CaloHit> *const pCaloHitFactory)
+{
+    if (!pCaloHitFactory)
+        return STATUS_CODE_INVALID_PARAMETER;
+
+    KestovaImpl::Of(kestova).SetCaloHitFactory(std::unique_ptr<ObjectFactory<object_creation::CaloHitParameters, CaloHit>>(pCaloHitFactory));
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode KestovaApi::ReadSettings(const Kestova &kestova, const std::string &xmlFileName)
+{
+    std::ifstream file(xmlFileName, std::ios::binary);
+    std::ostringstream contents;
+
+    if (!file || !(contents << file.rdbuf()))
+        return KestovaImpl::Of(kestova).FileError(xmlFileName, "the run configuration cannot be read", STATUS_CODE_NOT_FOUND);
+
+    return KestovaImpl::Of(kestova).ReadSettings(contents.str(), xmlFileName);
+}
+
+StatusCode KestovaApi::ReadSettingsFromString(const Kestova &kestova, const std::string &xmlText, const std::string &fileName)
+{
+    return KestovaImpl::Of(kestova).ReadSettings(xmlText, fileName);
+}
+
+StatusCode KestovaApi::CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,
+    const ObjectFactory<object_creation::CaloHitParameters, CaloHit> &factory)
+{
+    const CaloHit *pCaloHit(nullptr);
+    return KestovaImpl::Of(kestova).CreateCaloHit(parameters, pCaloHit, factory);
+}
+
+StatusCode KestovaApi::CreateTrack(const Kestova &kestova, const object_creation::TrackParameters &parameters)
+{
+    const Track *pTrack(nullptr);
+    return KestovaImpl::Of(kestova).CreateTrack(parameters, pTrack, KestovaObjectFactory<object_creation::TrackParameters, Track>());
+}
+
+StatusCode KestovaApi::CreateMCParticle(const Kestova &kestova, const object_creation::MCParticleParameters &parameters)
+{
+    const MCParticle *pMCParticle(nullptr);
+    return KestovaImpl::Of(kestova).CreateMCParticle(
+        parameters, pMCParticle, KestovaObjectFactory<object_creation::MCParticleParameters, MCParticle>());
+}
+
+StatusCode KestovaApi::GetInputLists(const Kestova &kestova, const CaloHitList *&pCaloHitList, const TrackList *&pTrackList,
+    const MCParticleList *&pMCParticleList)
+{
+    KestovaImpl &impl(KestovaImpl::Of(kestova));
+    pCaloHitList = impl.GetManager<CaloHit>().GetList(ObjectManager<CaloHit>::InputListName());
+    pTrackList = impl.GetManager<Track>().GetList(ObjectManager<Track>::InputListName());
+    pMCParticleList = impl.GetManager<MCParticle>().GetList(ObjectManager<MCParticle>::InputListName());
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode KestovaApi::ProcessEvent(const Kestova &kestova)
+{
+    return KestovaImpl::Of(kestova).ProcessEvent();
+}
+
+StatusCode KestovaApi::Reset(const Kestova &kestova)
+{
+    return KestovaImpl::Of(kestova).ResetEvent();
+}
+
+StatusCode KestovaApi::EndRun(const Kestova &kestova)
+{
+    return KestovaImpl::Of(kestova).EndRun();
+}
+
+const std::string &KestovaApi::GetLastErrorMessage(const Kestova &kestova)
+{
+    return KestovaImpl::Of(kestova).GetLastErrorMessage();
+}
+
+unsigned int KestovaApi::GetNEventsProcessed(const Kestova &kestova)
+{
+    return KestovaImpl::Of(kestova).GetNEventsProcessed();
+}
+
+StatusCode KestovaApi::FailContentCall(const Kestova &kestova, const std::string &callName, const StatusCode statusCode,
+    const unsigned int nCallsToLetPass)
+{
+    ContentCall call;
+
+    if (!ContentCalls::FromName(callName, call) || (STATUS_CODE_SUCCESS == statusCode))
+        return STATUS_CODE_INVALID_PARAMETER;
+
+    KestovaImpl::Of(kestova).GetContentCalls().Arm(call, statusCode, nCallsToLetPass);
+    return STATUS_CODE_SUCCESS;
+}
+
+unsigned int KestovaApi::GetContentCallCount(const Kestova &kestova, const std::string &callName)
+{
+    ContentCall call;
+    return ContentCalls::FromName(callName, call) ? KestovaImpl::Of(kestova).GetContentCalls().GetCount(call) : 0;
+}
+
+} // namespace kestova

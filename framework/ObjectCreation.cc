@@ -1,0 +1,141 @@
+#include "Kestova/ObjectCreation.h"
+#include "Objects/CaloHit.h"
+#include "Objects/Cluster.h"
+#include "Objects/MCParticle.h"
+#include "Objects/ParticleFlowObject.h"
+#include "Objects/Track.h"
+#include "Objects/Vertex.h"
+
+#include "KestovaImpl.h"
+#include "ObjectAccess.h"
+
+namespace object_creation
+{
+
+template <>
+StatusCode CaloHit::Create(const Algorithm &algorithm, const Parameters &parameters, const Object *&pObject,
+    const ObjectFactory<Parameters, Object> &factory)
+{
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateCaloHit));
+    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreateCaloHit(parameters, pObject, factory) : statusCode;
+}
+
+template <>
+StatusCode Track::Create(const Algorithm &algorithm, const Parameters &parameters, const Object *&pObject,
+    const ObjectFactory<Parameters, Object> &factory)
+{
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateTrack));
+    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreateTrack(parameters, pObject, factory) : statusCode;
+}
+
+template <>
+StatusCode MCParticle::Create(const Algorithm &algorithm, const Parameters &parameters, const Object *&pObject,
+    const ObjectFactory<Parameters, Object> &factory)
+{
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateMCParticle));
+    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreateMCParticle(parameters, pObject, factory) : statusCode;
+}
+
+template <>
+StatusCode Cluster::Create(const Algorithm &algorithm, const Parameters &parameters, const Object *&pObject,
+    const ObjectFactory<Parameters, Object> &factory)
+{
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateCluster));
+    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreateCluster(parameters, pObject, factory) : statusCode;
+}
+
+template <>
+StatusCode Vertex::Create(const Algorithm &algorithm, const Parameters &parameters, const Object *&pObject,
+    const ObjectFactory<Parameters, Object> &factory)
+{
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateVertex));
+    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreateVertex(parameters, pObject, factory) : statusCode;
+}
+
+template <>
+StatusCode ParticleFlowObject::Create(const Algorithm &algorithm, const Parameters &parameters, const Object *&pObject,
+    const ObjectFactory<Parameters, Object> &factory)
+{
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreatePfo));
+    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreatePfo(parameters, pObject, factory) : statusCode;
+}
+
+// Hits, tracks and MC particles have no metadata that can change.
+template <>
+StatusCode CaloHit::AlterMetadata(const Algorithm &algorithm, const Object *const pObject, const Metadata &)
+{
+    const StatusCode statusCode(KestovaImpl::Of(algorithm).GetContentCalls().Enter(ContentCall::AlterMetadataCaloHit));
+    return (STATUS_CODE_SUCCESS != statusCode) ? statusCode : (pObject ? STATUS_CODE_SUCCESS : STATUS_CODE_INVALID_PARAMETER);
+}
+
+template <>
+StatusCode Track::AlterMetadata(const Algorithm &algorithm, const Object *const pObject, const Metadata &)
+{
+    const StatusCode statusCode(KestovaImpl::Of(algorithm).GetContentCalls().Enter(ContentCall::AlterMetadataTrack));
+    return (STATUS_CODE_SUCCESS != statusCode) ? statusCode : (pObject ? STATUS_CODE_SUCCESS : STATUS_CODE_INVALID_PARAMETER);
+}
+
+template <>
+StatusCode MCParticle::AlterMetadata(const Algorithm &algorithm, const Object *const pObject, const Metadata &)
+{
+    const StatusCode statusCode(KestovaImpl::Of(algorithm).GetContentCalls().Enter(ContentCall::AlterMetadataMCParticle));
+    return (STATUS_CODE_SUCCESS != statusCode) ? statusCode : (pObject ? STATUS_CODE_SUCCESS : STATUS_CODE_INVALID_PARAMETER);
+}
+
+template <>
+StatusCode Cluster::AlterMetadata(const Algorithm &algorithm, const Object *const pObject, const Metadata &metadata)
+{
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::AlterMetadataCluster));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return statusCode;
+
+    if (!kestova.GetManager<kestova::Cluster>().Holds(pObject))
+        return STATUS_CODE_NOT_FOUND;
+
+    if (metadata.m_particleId.IsInitialized())
+        ObjectAccess::SetParticleId(pObject, metadata.m_particleId.Get());
+
+    return STATUS_CODE_SUCCESS;
+}
+
+template <>
+StatusCode Vertex::AlterMetadata(const Algorithm &algorithm, const Object *const pObject, const Metadata &metadata)
+{
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::AlterMetadataVertex));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return statusCode;
+
+    if (!kestova.GetManager<kestova::Vertex>().Holds(pObject))
+        return STATUS_CODE_NOT_FOUND;
+
+    ObjectAccess::SetVertexMetadata(pObject, metadata);
+    return STATUS_CODE_SUCCESS;
+}
+
+template <>
+StatusCode ParticleFlowObject::AlterMetadata(const Algorithm &algorithm, const Object *const pObject, const Metadata &metadata)
+{
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::AlterMetadataPfo));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return statusCode;
+
+    if (!kestova.GetManager<kestova::ParticleFlowObject>().Holds(pObject))
+        return STATUS_CODE_NOT_FOUND;
+
+    ObjectAccess::SetPfoMetadata(pObject, metadata);
+    return STATUS_CODE_SUCCESS;
+}
+
+} // namespace object_creation

@@ -40,12 +40,16 @@ public:
     const std::string &GetPath() const { return m_path; }
     std::string operator/(const std::string &name) const { return (std::filesystem::path(m_path) / name).string(); }
 
-    /// The names of the files in the folder, sorted.
-    std::vector<std::string> ListFiles() const
+    /// The names of the files in this folder, sorted.
+    std::vector<std::string> ListFiles() const { return ListFilesOf(m_path); }
+
+    /// The names of the files in a folder, sorted; none if it does not exist.
+    static std::vector<std::string> ListFilesOf(const std::string &path)
     {
         std::vector<std::string> names;
+        std::error_code errorCode;
 
-        for (const auto &entry : std::filesystem::directory_iterator(m_path))
+        for (const auto &entry : std::filesystem::directory_iterator(path, errorCode))
             names.push_back(entry.path().filename().string());
 
         std::sort(names.begin(), names.end());

@@ -10,8 +10,12 @@
 namespace kestova
 {
 
-void EventDisplay::AddList(DisplayList &&displayList)
+void EventDisplay::AddList(DisplayList &&displayList, const unsigned int eventNumber)
 {
+    if (eventNumber != m_pendingEventNumber)
+        m_pendingLists.clear();
+
+    m_pendingEventNumber = eventNumber;
     m_pendingLists.push_back(std::move(displayList));
 }
 
@@ -38,7 +42,11 @@ void EventDisplay::View(const std::string &directory, const unsigned int eventNu
         title += ", view " + std::to_string(m_nViewsOfLastEvent);
     }
 
-    const std::vector<DisplayList> displayLists(std::move(m_pendingLists));
+    std::vector<DisplayList> displayLists;
+
+    if (m_pendingEventNumber == eventNumber)
+        displayLists.swap(m_pendingLists);
+
     m_pendingLists.clear();
 
     std::string error;

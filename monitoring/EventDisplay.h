@@ -13,7 +13,9 @@ namespace kestova
 class EventDisplay
 {
 public:
-    void AddList(DisplayList &&displayList);
+    /// Adds a list handed over during the event of that number. Lists still pending from an earlier event (whose
+    /// algorithm failed before its view) are dropped first, so that no picture shows another event's lists.
+    void AddList(DisplayList &&displayList, const unsigned int eventNumber);
 
     const std::vector<DisplayList> &GetPendingLists() const { return m_pendingLists; }
 
@@ -24,6 +26,7 @@ public:
 
 private:
     std::vector<DisplayList> m_pendingLists;
+    unsigned int m_pendingEventNumber = 0;
     bool m_hasViewed = false;
     unsigned int m_lastEventNumber = 0;
     unsigned int m_nViewsOfLastEvent = 0;

@@ -25,7 +25,8 @@ void AddList(const Kestova &kestova, const LIST *const pList, const char *const 
     }
 
     const LIST emptyList;
-    MonitoringRegistry::Get(kestova).GetEventDisplay().AddList(make(pList ? *pList : emptyList));
+    MonitoringRegistry::Get(kestova).GetEventDisplay().AddList(make(pList ? *pList : emptyList),
+        KestovaApi::GetNEventsProcessed(kestova));
 }
 
 template <typename T>

@@ -1,3 +1,4 @@
+#include "EventObjectBuilder.h"
 #include "FrameworkHarness.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "ScratchDirectory.h"
@@ -14,63 +15,6 @@ using namespace brellis_test;
 
 namespace
 {
-
-/// Makes one cluster per group of hit indices (into the current hit list) and makes the clusters current.
-StatusCode CreateClusters(const Algorithm &algorithm, const std::vector<std::vector<unsigned int>> &hitGroups)
-{
-    const CaloHitList *pCaloHitList(nullptr);
-    RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-    const ClusterList *pClusterList(nullptr);
-    std::string listName;
-    RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pClusterList, listName));
-
-    for (const std::vector<unsigned int> &hitGroup : hitGroups)
-    {
-        object_creation::ClusterParameters parameters;
-
-        for (const unsigned int index : hitGroup)
-            parameters.m_caloHitList.push_back(pCaloHitList->at(index));
-
-        const Cluster *pCluster(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, parameters, pCluster));
-    }
-
-    RETURN_ON_FAILURE(KestovaContentApi::SaveList<Cluster>(algorithm, "Clusters"));
-    return KestovaContentApi::ReplaceCurrentList<Cluster>(algorithm, "Clusters");
-}
-
-StatusCode CreateVertex(const Algorithm &algorithm, const CartesianVector &position, const Vertex *&pVertex)
-{
-    const VertexList *pVertexList(nullptr);
-    std::string listName;
-    RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pVertexList, listName));
-    object_creation::VertexParameters parameters;
-    parameters.m_position = position;
-    parameters.m_vertexLabel = VERTEX_INTERACTION;
-    parameters.m_vertexType = VERTEX_3D;
-    RETURN_ON_FAILURE(KestovaContentApi::Vertex::Create(algorithm, parameters, pVertex));
-    RETURN_ON_FAILURE(KestovaContentApi::SaveList<Vertex>(algorithm, "Vertices"));
-    return KestovaContentApi::ReplaceCurrentList<Vertex>(algorithm, "Vertices");
-}
-
-StatusCode CreatePfo(const Algorithm &algorithm, const ClusterList &clusterList, const Vertex *const pVertex)
-{
-    const PfoList *pPfoList(nullptr);
-    std::string listName;
-    RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pPfoList, listName));
-    object_creation::ParticleFlowObjectCreation parameters;
-    parameters.m_particleId = 211;
-    parameters.m_charge = 1;
-    parameters.m_mass = 0.14f;
-    parameters.m_energy = 7.f;
-    parameters.m_momentum = CartesianVector(1.f, 2.f, 3.f);
-    parameters.m_clusterList = clusterList;
-    parameters.m_vertexList.push_back(pVertex);
-    const ParticleFlowObject *pPfo(nullptr);
-    RETURN_ON_FAILURE(KestovaContentApi::ParticleFlowObject::Create(algorithm, parameters, pPfo));
-    RETURN_ON_FAILURE(KestovaContentApi::SaveList<Pfo>(algorithm, "Pfos"));
-    return KestovaContentApi::ReplaceCurrentList<Pfo>(algorithm, "Pfos");
-}
 
 void FindElements(const TiXmlElement *const pElement, const std::string &tag, std::vector<const TiXmlElement *> &found)
 {
@@ -165,9 +109,8 @@ protected:
 TEST_F(EventPictureTest, PictureHasTwoProjectionsALegendWithCountsAndATitleOnEveryElement)
 {
     this->ConfigureWithProbe([](const Algorithm &algorithm) {
-        RETURN_ON_FAILURE(CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
-        const Vertex *pVertex(nullptr);
-        RETURN_ON_FAILURE(CreateVertex(algorithm, CartesianVector(0.f, 0.f, 0.f), pVertex));
+        RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
+        RETURN_ON_FAILURE(EventObjectBuilder::CreateVertices(algorithm, {CartesianVector(0.f, 0.f, 0.f)}));
         const CaloHitList *pCaloHitList(nullptr);
         const ClusterList *pClusterList(nullptr);
         const VertexList *pVertexList(nullptr);
@@ -234,7 +177,7 @@ TEST_F(EventPictureTest, ClustersGetAColourEachUnderAnAutomaticColourAndOneColou
     std::size_t caseIndex(0);
 
     this->ConfigureWithProbe([&](const Algorithm &algorithm) {
-        RETURN_ON_FAILURE(CreateClusters(algorithm, {{0}, {1, 2}, {3, 4, 5}}));
+        RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0}, {1, 2}, {3, 4, 5}}));
         const ClusterList *pClusterList(nullptr);
         RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
         KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "Clusters", cases[caseIndex].m_color, false);
@@ -294,12 +237,13 @@ TEST_F(EventPictureTest, ListNamesAreEscapedInThePictureAndThePhoenixFile)
 TEST_F(EventPictureTest, PhoenixFileHoldsTheEventWithACollectionPerColouredCluster)
 {
     this->ConfigureWithProbe([](const Algorithm &algorithm) {
-        RETURN_ON_FAILURE(CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
-        const Vertex *pVertex(nullptr);
-        RETURN_ON_FAILURE(CreateVertex(algorithm, CartesianVector(1.f, 2.f, 3.f), pVertex));
+        RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
+        RETURN_ON_FAILURE(EventObjectBuilder::CreateVertices(algorithm, {CartesianVector(1.f, 2.f, 3.f)}));
         const ClusterList *pClusterList(nullptr);
+        const VertexList *pVertexList(nullptr);
         RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
-        RETURN_ON_FAILURE(CreatePfo(algorithm, *pClusterList, pVertex));
+        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pVertexList));
+        RETURN_ON_FAILURE(EventObjectBuilder::CreatePfo(algorithm, *pClusterList, *pVertexList));
 
         const Kestova &kestova(algorithm.GetKestova());
         const CaloHitList *pCaloHitList(nullptr);
@@ -401,4 +345,34 @@ TEST_F(EventPictureTest, FolderThatCannotBeMadeIsReportedInOneLine)
 
     EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
     EXPECT_NE(std::string::npos, message.find("\"" + m_pictureFolder + "\"")) << message;
+}
+
+TEST_F(EventPictureTest, ListsOfAnEventThatWasNeverShownStayOutOfTheNextPicture)
+{
+    this->ConfigureWithProbe([](const Algorithm &algorithm) {
+        const CaloHitList *pCaloHitList(nullptr);
+        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+
+        if (KestovaApi::GetNEventsProcessed(algorithm.GetKestova()) == 0)
+        {
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Unshown", GRAY);
+            return STATUS_CODE_FAILURE;
+        }
+
+        KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Shown", GRAY);
+        KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+        return STATUS_CODE_SUCCESS;
+    });
+
+    this->AddSixHits();
+    EXPECT_EQ(STATUS_CODE_FAILURE, m_harness.ProcessEvent());
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.Reset());
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddCaloHit(1.f, 2.f, 3.f));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+
+    TiXmlDocument document;
+    ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_1.html", document));
+    const std::vector<const TiXmlElement *> entries(FindElements(document.RootElement(), "li"));
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("Shown", TextOf(entries[0]->FirstChildElement("span")->NextSiblingElement("span")));
 }

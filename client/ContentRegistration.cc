@@ -1,7 +1,13 @@
 #include "ContentRegistration.h"
 
 #include "Api/KestovaApi.h"
+#include "ExampleAlgorithmTools/ExampleAlgorithmTool.h"
 #include "ExampleAlgorithms/AccessListsAlgorithm.h"
+#include "ExampleAlgorithms/UseAlgorithmToolAlgorithm.h"
+#include "ExampleAlgorithms/UsePluginsAlgorithm.h"
+#include "ExamplePlugins/ExampleEnergyCorrectionPlugin.h"
+#include "ExamplePlugins/ExampleParticleIdPlugin.h"
+#include "ExamplePlugins/ExamplePseudoLayerPlugin.h"
 
 namespace brellis_run
 {
@@ -11,6 +17,18 @@ using namespace kestova;
 StatusCode RegisterExampleContent(const Kestova &kestova)
 {
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "AccessLists", new brellis::AccessListsAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "UseAlgorithmTool", new brellis::UseAlgorithmToolAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "UsePlugins", new brellis::UsePluginsAlgorithm::Factory));
+
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmToolFactory(kestova, "ExampleAlgorithmTool", new brellis::ExampleAlgorithmTool::Factory));
+
+    RETURN_ON_FAILURE(KestovaApi::RegisterEnergyCorrectionPlugin(kestova, "ExampleEnergyCorrection",
+                                                                 new brellis::ExampleEnergyCorrectionPlugin));
+    RETURN_ON_FAILURE(KestovaApi::RegisterParticleIdPlugin(kestova, "ExampleParticleId", new brellis::ExampleParticleIdPlugin));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterPseudoLayerPlugin(kestova, "ExamplePseudoLayer", new brellis::ExamplePseudoLayerPlugin));
 
     return STATUS_CODE_SUCCESS;
 }

@@ -85,22 +85,14 @@ bool ParticleId::IsMuon(const ParticleFlowObject *const pPfo) const
 float Cluster::GetCorrectedElectromagneticEnergy(const Kestova &kestova) const
 {
     float energy(this->GetElectromagneticEnergy());
-    const StatusCode statusCode(kestova.GetPlugins()->GetEnergyCorrections()->MakeEnergyCorrections(this, ELECTROMAGNETIC, energy));
-
-    if (STATUS_CODE_SUCCESS != statusCode)
-        throw StatusCodeException(statusCode);
-
+    (void)kestova.GetPlugins()->GetEnergyCorrections()->MakeEnergyCorrections(this, ELECTROMAGNETIC, energy);
     return energy;
 }
 
 float Cluster::GetCorrectedHadronicEnergy(const Kestova &kestova) const
 {
     float energy(this->GetHadronicEnergy());
-    const StatusCode statusCode(kestova.GetPlugins()->GetEnergyCorrections()->MakeEnergyCorrections(this, HADRONIC, energy));
-
-    if (STATUS_CODE_SUCCESS != statusCode)
-        throw StatusCodeException(statusCode);
-
+    (void)kestova.GetPlugins()->GetEnergyCorrections()->MakeEnergyCorrections(this, HADRONIC, energy);
     return energy;
 }
 

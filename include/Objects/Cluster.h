@@ -52,8 +52,8 @@ public:
     /// The track that seeded the cluster, or null.
     const Track *GetTrackSeed() const { return m_pTrackSeed; }
 
-    /// Energies after the framework's electromagnetic or hadronic chain of energy-correction plugins; a failing plugin's
-    /// status is thrown as a StatusCodeException.
+    /// Energies after the framework's electromagnetic or hadronic chain of energy-correction plugins. When a plugin of
+    /// the chain fails, the uncorrected energy is given; EnergyCorrections::MakeEnergyCorrections reports the failure.
     float GetCorrectedElectromagneticEnergy(const Kestova &kestova) const;
     float GetCorrectedHadronicEnergy(const Kestova &kestova) const;
 

@@ -47,8 +47,9 @@ const std::uint32_t FIXED_COLORS[] = {
 };
 
 // Well-separated colours for consecutive elements; neither white, black nor grey, so that each stands out.
-const std::uint32_t ITERATED_COLORS[] = {0xE6194B, 0x3CB44B, 0x4363D8, 0xF58231, 0x911EB4, 0x42D4F4, 0xF032E6,
-    0xBFEF45, 0xFABED4, 0x469990, 0xDCBEFF, 0x9A6324, 0xFFE119, 0x800000, 0xAAFFC3, 0x808000, 0xFFD8B1, 0x000075};
+const std::uint32_t ITERATED_COLORS[] = {0xE6194B, 0x3CB44B, 0x4363D8, 0xF58231, 0x911EB4, 0x42D4F4,
+                                         0xF032E6, 0xBFEF45, 0xFABED4, 0x469990, 0xDCBEFF, 0x9A6324,
+                                         0xFFE119, 0x800000, 0xAAFFC3, 0x808000, 0xFFD8B1, 0x000075};
 
 const unsigned int N_FIXED_COLORS(sizeof(FIXED_COLORS) / sizeof(FIXED_COLORS[0]));
 const unsigned int N_ITERATED_COLORS(sizeof(ITERATED_COLORS) / sizeof(ITERATED_COLORS[0]));
@@ -79,16 +80,25 @@ std::uint32_t ColorPalette::GetParticleIdColor(const int particleId)
 {
     switch (std::abs(particleId))
     {
-    case 22: return 0xE6C800;   // photon
-    case 11: return 0x00A0FF;   // electron
-    case 13: return 0x00B050;   // muon
-    case 211: return 0xE6194B;  // charged pion
-    case 321: return 0xF58231;  // charged kaon
-    case 2212: return 0x911EB4; // proton
-    case 2112: return 0x808080; // neutron
+    case 22:
+        return 0xE6C800; // photon
+    case 11:
+        return 0x00A0FF; // electron
+    case 13:
+        return 0x00B050; // muon
+    case 211:
+        return 0xE6194B; // charged pion
+    case 321:
+        return 0xF58231; // charged kaon
+    case 2212:
+        return 0x911EB4; // proton
+    case 2112:
+        return 0x808080; // neutron
     case 130:
-    case 310: return 0x9A6324;  // neutral kaons
-    default: return GetIteratedColor(static_cast<unsigned int>(std::abs(particleId)));
+    case 310:
+        return 0x9A6324; // neutral kaons
+    default:
+        return GetIteratedColor(static_cast<unsigned int>(std::abs(particleId)));
     }
 }
 

@@ -31,10 +31,7 @@ float GetTrackEnergy(const Track &track)
 } // namespace
 
 DisplayList::DisplayList(const Kind kind, const std::string &name, const Color color, const std::size_t nListElements) :
-    m_kind(kind),
-    m_name(name),
-    m_color(color),
-    m_nListElements(nListElements)
+    m_kind(kind), m_name(name), m_color(color), m_nListElements(nListElements)
 {
 }
 
@@ -75,8 +72,8 @@ DisplayList DisplayList::FromTracks(const TrackList &trackList, const std::strin
     return displayList;
 }
 
-DisplayList DisplayList::FromMCParticles(const MCParticleList &mcParticleList, const std::string &name,
-    const Color color, const std::map<int, float> *const pParticleSuppressionMap)
+DisplayList DisplayList::FromMCParticles(const MCParticleList &mcParticleList, const std::string &name, const Color color,
+                                         const std::map<int, float> *const pParticleSuppressionMap)
 {
     DisplayList displayList(MC_PARTICLES, name, color, mcParticleList.size());
 
@@ -103,7 +100,7 @@ DisplayList DisplayList::FromMCParticles(const MCParticleList &mcParticleList, c
 }
 
 DisplayList DisplayList::FromClusters(const ClusterList &clusterList, const std::string &name, const Color color,
-    const bool showAssociatedTracks)
+                                      const bool showAssociatedTracks)
 {
     DisplayList displayList(CLUSTERS, name, color, clusterList.size());
 
@@ -146,8 +143,8 @@ DisplayList DisplayList::FromVertices(const VertexList &vertexList, const std::s
     return displayList;
 }
 
-DisplayList DisplayList::FromPfos(const PfoList &pfoList, const std::string &name, const Color color,
-    const bool showVertices, const bool displayPfoHierarchy)
+DisplayList DisplayList::FromPfos(const PfoList &pfoList, const std::string &name, const Color color, const bool showVertices,
+                                  const bool displayPfoHierarchy)
 {
     DisplayList displayList(PFOS, name, color, pfoList.size());
 
@@ -182,7 +179,7 @@ DisplayList DisplayList::FromPfos(const PfoList &pfoList, const std::string &nam
             if (displayPfoHierarchy && (nHits > 0.))
             {
                 const Point centroid{static_cast<float>(sumX / nHits), static_cast<float>(sumY / nHits),
-                    static_cast<float>(sumZ / nHits)};
+                                     static_cast<float>(sumZ / nHits)};
                 displayList.AddSegment(element, origin, centroid);
             }
         }
@@ -210,12 +207,18 @@ const char *DisplayList::GetKindNoun() const
 {
     switch (m_kind)
     {
-    case CALO_HITS: return "calo hits";
-    case TRACKS: return "tracks";
-    case MC_PARTICLES: return "mc particles";
-    case CLUSTERS: return "clusters";
-    case VERTICES: return "vertices";
-    case PFOS: return "pfos";
+    case CALO_HITS:
+        return "calo hits";
+    case TRACKS:
+        return "tracks";
+    case MC_PARTICLES:
+        return "mc particles";
+    case CLUSTERS:
+        return "clusters";
+    case VERTICES:
+        return "vertices";
+    case PFOS:
+        return "pfos";
     }
 
     return "";
@@ -225,12 +228,18 @@ const char *DisplayList::GetElementNoun() const
 {
     switch (m_kind)
     {
-    case CALO_HITS: return "hit";
-    case TRACKS: return "track";
-    case MC_PARTICLES: return "mc particle";
-    case CLUSTERS: return "cluster";
-    case VERTICES: return "vertex";
-    case PFOS: return "pfo";
+    case CALO_HITS:
+        return "hit";
+    case TRACKS:
+        return "track";
+    case MC_PARTICLES:
+        return "mc particle";
+    case CLUSTERS:
+        return "cluster";
+    case VERTICES:
+        return "vertex";
+    case PFOS:
+        return "pfo";
     }
 
     return "";

@@ -66,20 +66,20 @@ public:
     /// Each MC particle is a segment from its vertex to its endpoint. A particle whose code is a key of the
     /// suppression map (if given) is left out when its energy is below the mapped value.
     static DisplayList FromMCParticles(const MCParticleList &mcParticleList, const std::string &name, const Color color,
-        const std::map<int, float> *const pParticleSuppressionMap);
+                                       const std::map<int, float> *const pParticleSuppressionMap);
 
     /// Each cluster is its hits, in a colour per cluster under an automatic colour; with showAssociatedTracks its seed
     /// track is drawn too.
     static DisplayList FromClusters(const ClusterList &clusterList, const std::string &name, const Color color,
-        const bool showAssociatedTracks);
+                                    const bool showAssociatedTracks);
 
     /// Each vertex is a cross.
     static DisplayList FromVertices(const VertexList &vertexList, const std::string &name, const Color color);
 
     /// Each pfo is the hits of its clusters and its tracks; with showVertices its vertices are drawn as crosses, and
     /// with displayPfoHierarchy a line joins its first vertex (or, without one, the origin) to each cluster's centroid.
-    static DisplayList FromPfos(const PfoList &pfoList, const std::string &name, const Color color,
-        const bool showVertices, const bool displayPfoHierarchy);
+    static DisplayList FromPfos(const PfoList &pfoList, const std::string &name, const Color color, const bool showVertices,
+                                const bool displayPfoHierarchy);
 
     Kind GetKind() const { return m_kind; }
     const std::string &GetName() const { return m_name; }

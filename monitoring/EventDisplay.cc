@@ -63,10 +63,12 @@ void EventDisplay::View(const std::string &directory, const unsigned int eventNu
     const std::string phoenixPath(base.string() + ".json");
 
     if (!OutputFile::WriteAtomically(picturePath, HtmlPictureWriter::Render(displayLists, title), error))
-        std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write the picture file \"" << picturePath << "\": " << error << std::endl;
+        std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write the picture file \"" << picturePath << "\": " << error
+                  << std::endl;
 
     if (!OutputFile::WriteAtomically(phoenixPath, PhoenixJsonWriter::Render(displayLists, title, eventNumber, 0), error))
-        std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write the Phoenix file \"" << phoenixPath << "\": " << error << std::endl;
+        std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write the Phoenix file \"" << phoenixPath << "\": " << error
+                  << std::endl;
 }
 
 } // namespace kestova

@@ -98,11 +98,14 @@ hid_t GetMemoryType(const TreeVariable::Type type)
     switch (type)
     {
     case TreeVariable::INT:
-    case TreeVariable::INT_VECTOR: return H5T_NATIVE_INT32;
+    case TreeVariable::INT_VECTOR:
+        return H5T_NATIVE_INT32;
     case TreeVariable::FLOAT:
-    case TreeVariable::FLOAT_VECTOR: return H5T_NATIVE_FLOAT;
+    case TreeVariable::FLOAT_VECTOR:
+        return H5T_NATIVE_FLOAT;
     case TreeVariable::DOUBLE:
-    case TreeVariable::DOUBLE_VECTOR: return H5T_NATIVE_DOUBLE;
+    case TreeVariable::DOUBLE_VECTOR:
+        return H5T_NATIVE_DOUBLE;
     }
 
     return H5T_NATIVE_INT32;
@@ -113,11 +116,14 @@ hid_t GetFileType(const TreeVariable::Type type)
     switch (type)
     {
     case TreeVariable::INT:
-    case TreeVariable::INT_VECTOR: return H5T_STD_I32LE;
+    case TreeVariable::INT_VECTOR:
+        return H5T_STD_I32LE;
     case TreeVariable::FLOAT:
-    case TreeVariable::FLOAT_VECTOR: return H5T_IEEE_F32LE;
+    case TreeVariable::FLOAT_VECTOR:
+        return H5T_IEEE_F32LE;
     case TreeVariable::DOUBLE:
-    case TreeVariable::DOUBLE_VECTOR: return H5T_IEEE_F64LE;
+    case TreeVariable::DOUBLE_VECTOR:
+        return H5T_IEEE_F64LE;
     }
 
     return H5T_STD_I32LE;
@@ -128,11 +134,17 @@ const void *GetValueData(const TreeVariable &variable, std::size_t &elementSize)
     switch (variable.GetType())
     {
     case TreeVariable::INT:
-    case TreeVariable::INT_VECTOR: elementSize = sizeof(std::int32_t); return variable.GetIntValues().data();
+    case TreeVariable::INT_VECTOR:
+        elementSize = sizeof(std::int32_t);
+        return variable.GetIntValues().data();
     case TreeVariable::FLOAT:
-    case TreeVariable::FLOAT_VECTOR: elementSize = sizeof(float); return variable.GetFloatValues().data();
+    case TreeVariable::FLOAT_VECTOR:
+        elementSize = sizeof(float);
+        return variable.GetFloatValues().data();
     case TreeVariable::DOUBLE:
-    case TreeVariable::DOUBLE_VECTOR: elementSize = sizeof(double); return variable.GetDoubleValues().data();
+    case TreeVariable::DOUBLE_VECTOR:
+        elementSize = sizeof(double);
+        return variable.GetDoubleValues().data();
     }
 
     elementSize = 0;
@@ -143,9 +155,9 @@ bool WriteVariable(const hid_t groupId, const TreeVariable &variable, const std:
 {
     const bool isVector(variable.IsVector());
     Handle memoryType(isVector ? H5Tvlen_create(GetMemoryType(variable.GetType())) : H5Tcopy(GetMemoryType(variable.GetType())),
-        H5Tclose);
+                      H5Tclose);
     Handle fileType(isVector ? H5Tvlen_create(GetFileType(variable.GetType())) : H5Tcopy(GetFileType(variable.GetType())),
-        H5Tclose);
+                    H5Tclose);
 
     const hsize_t dims[1] = {static_cast<hsize_t>(nEntries)};
     const hsize_t maxDims[1] = {H5S_UNLIMITED};
@@ -167,8 +179,8 @@ bool WriteVariable(const hid_t groupId, const TreeVariable &variable, const std:
     }
 
     Handle dataset(H5Dcreate2(groupId, variable.GetName().c_str(), fileType.Get(), fileSpace.Get(), H5P_DEFAULT,
-                       creationProperties.Get(), H5P_DEFAULT),
-        H5Dclose);
+                              creationProperties.Get(), H5P_DEFAULT),
+                   H5Dclose);
 
     if (!dataset.IsValid())
     {
@@ -244,8 +256,7 @@ bool WriteTree(const hid_t fileId, const Tree &tree, std::string &error)
 
     const std::uint64_t nEntries(tree.GetNEntries());
     Handle attributeSpace(H5Screate(H5S_SCALAR), H5Sclose);
-    Handle attribute(H5Acreate2(group.Get(), "entries", H5T_STD_U64LE, attributeSpace.Get(), H5P_DEFAULT, H5P_DEFAULT),
-        H5Aclose);
+    Handle attribute(H5Acreate2(group.Get(), "entries", H5T_STD_U64LE, attributeSpace.Get(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
 
     if (!attribute.IsValid() || (H5Awrite(attribute.Get(), H5T_NATIVE_UINT64, &nEntries) < 0))
     {
@@ -275,7 +286,8 @@ bool CopyOtherObjects(const hid_t sourceFileId, const hid_t targetFileId, const 
 
     for (hsize_t index = 0; index < groupInfo.nlinks; ++index)
     {
-        const ssize_t nameLength(H5Lget_name_by_idx(sourceFileId, ".", H5_INDEX_NAME, H5_ITER_INC, index, nullptr, 0, H5P_DEFAULT));
+        const ssize_t nameLength(
+            H5Lget_name_by_idx(sourceFileId, ".", H5_INDEX_NAME, H5_ITER_INC, index, nullptr, 0, H5P_DEFAULT));
 
         if (nameLength < 0)
         {
@@ -284,7 +296,8 @@ bool CopyOtherObjects(const hid_t sourceFileId, const hid_t targetFileId, const 
         }
 
         std::vector<char> nameBuffer(static_cast<std::size_t>(nameLength) + 1, '\0');
-        H5Lget_name_by_idx(sourceFileId, ".", H5_INDEX_NAME, H5_ITER_INC, index, nameBuffer.data(), nameBuffer.size(), H5P_DEFAULT);
+        H5Lget_name_by_idx(sourceFileId, ".", H5_INDEX_NAME, H5_ITER_INC, index, nameBuffer.data(), nameBuffer.size(),
+                           H5P_DEFAULT);
         const std::string name(nameBuffer.data(), static_cast<std::size_t>(nameLength));
 
         if (name == skippedName)
@@ -380,7 +393,8 @@ bool Hdf5TreeFile::Save(const Tree &tree, const std::string &fileName, const Opt
     {
         if (!IsValidName(variable.GetName()))
         {
-            error = "the variable name \"" + variable.GetName() + "\" cannot name an HDF5 dataset (empty, \".\" or holding \"/\")";
+            error =
+                "the variable name \"" + variable.GetName() + "\" cannot name an HDF5 dataset (empty, \".\" or holding \"/\")";
             return false;
         }
     }

@@ -54,15 +54,17 @@ public:
         float minH(std::numeric_limits<float>::max()), maxH(std::numeric_limits<float>::lowest());
         float minV(minH), maxV(maxH);
 
-        const auto include([&](const DisplayList::Point &point) {
-            if (!IsFinite(point))
-                return;
+        const auto include(
+            [&](const DisplayList::Point &point)
+            {
+                if (!IsFinite(point))
+                    return;
 
-            minH = std::min(minH, Horizontal(point, projection));
-            maxH = std::max(maxH, Horizontal(point, projection));
-            minV = std::min(minV, Vertical(point, projection));
-            maxV = std::max(maxV, Vertical(point, projection));
-        });
+                minH = std::min(minH, Horizontal(point, projection));
+                maxH = std::max(maxH, Horizontal(point, projection));
+                minV = std::min(minV, Vertical(point, projection));
+                maxV = std::max(maxV, Vertical(point, projection));
+            });
 
         for (const DisplayList &displayList : displayLists)
         {
@@ -151,9 +153,9 @@ std::string ElementTitle(const DisplayList &displayList, const DisplayList::Elem
 
     if ((displayList.GetKind() == DisplayList::CALO_HITS) || (displayList.GetKind() == DisplayList::VERTICES))
     {
-        const DisplayList::Point &point(
-            (displayList.GetKind() == DisplayList::CALO_HITS) ? displayList.GetHits()[element.m_firstHit]
-                                                              : displayList.GetVertices()[element.m_firstVertex]);
+        const DisplayList::Point &point((displayList.GetKind() == DisplayList::CALO_HITS)
+                                            ? displayList.GetHits()[element.m_firstHit]
+                                            : displayList.GetVertices()[element.m_firstVertex]);
         title += ", at (" + FormatValue(point.m_x) + ", " + FormatValue(point.m_y) + ", " + FormatValue(point.m_z) + ") mm";
     }
 
@@ -225,7 +227,7 @@ void AppendAxes(std::string &out, const ViewFrame &frame, const char *const hNam
 }
 
 void AppendElementMarks(std::string &out, const DisplayList &displayList, const DisplayList::Element &element,
-    const ViewFrame &frame, const Projection projection)
+                        const ViewFrame &frame, const Projection projection)
 {
     for (std::size_t i = element.m_firstHit; i < element.m_firstHit + element.m_nHits; ++i)
     {
@@ -347,11 +349,11 @@ void AppendLegend(std::string &out, const std::vector<DisplayList> &displayLists
         else
         {
             out += "\" style=\"background:" + ColorPalette::ToHex(ColorPalette::GetFixedColor(displayList.GetColor())) +
-                "\"></span>";
+                   "\"></span>";
         }
 
         out += "<span class=\"name\">" + TextEscaper::ForXml(displayList.GetName()) + "</span> <span class=\"count\">" +
-            std::to_string(displayList.GetNListElements()) + "</span> " + displayList.GetKindNoun();
+               std::to_string(displayList.GetNListElements()) + "</span> " + displayList.GetKindNoun();
 
         if (displayList.GetElements().size() != displayList.GetNListElements())
             out += " (" + std::to_string(displayList.GetElements().size()) + " shown)";
@@ -397,7 +399,8 @@ std::string HtmlPictureWriter::Render(const std::vector<DisplayList> &displayLis
     const std::string escapedTitle(TextEscaper::ForXml(title));
 
     out += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
-           "<title>" + escapedTitle + "</title>\n<style>";
+           "<title>" +
+           escapedTitle + "</title>\n<style>";
     out += PAGE_STYLE;
     out += "</style>\n</head>\n<body>\n<h1>" + escapedTitle + "</h1>\n";
     AppendLegend(out, displayLists);

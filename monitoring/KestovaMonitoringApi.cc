@@ -16,7 +16,7 @@ namespace
 
 template <typename LIST, typename MAKE>
 void AddList(const Kestova &kestova, const LIST *const pList, const char *const pOperation, const std::string &name,
-    const MAKE &make)
+             const MAKE &make)
 {
     if (!pList)
     {
@@ -26,12 +26,12 @@ void AddList(const Kestova &kestova, const LIST *const pList, const char *const 
 
     const LIST emptyList;
     MonitoringRegistry::Get(kestova).GetEventDisplay().AddList(make(pList ? *pList : emptyList),
-        KestovaApi::GetNEventsProcessed(kestova));
+                                                               KestovaApi::GetNEventsProcessed(kestova));
 }
 
 template <typename T>
 void SetVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
-    const TreeVariable::Type type, const T &value)
+                 const TreeVariable::Type type, const T &value)
 {
     std::string error;
 
@@ -44,7 +44,7 @@ void SetVariable(const Kestova &kestova, const std::string &treeName, const std:
 
 template <typename T>
 void SetVectorVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
-    const TreeVariable::Type type, const std::vector<T> *const pVector)
+                       const TreeVariable::Type type, const std::vector<T> *const pVector)
 {
     if (!pVector)
     {
@@ -59,87 +59,87 @@ void SetVectorVariable(const Kestova &kestova, const std::string &treeName, cons
 } // namespace
 
 void KestovaMonitoringApi::VisualizeCaloHits(const Kestova &kestova, const CaloHitList *const pCaloHitList,
-    const std::string &name, const Color color)
+                                             const std::string &name, const Color color)
 {
     AddList(kestova, pCaloHitList, "VisualizeCaloHits", name,
-        [&](const CaloHitList &list) { return DisplayList::FromCaloHits(list, name, color); });
+            [&](const CaloHitList &list) { return DisplayList::FromCaloHits(list, name, color); });
 }
 
-void KestovaMonitoringApi::VisualizeTracks(const Kestova &kestova, const TrackList *const pTrackList,
-    const std::string &name, const Color color)
+void KestovaMonitoringApi::VisualizeTracks(const Kestova &kestova, const TrackList *const pTrackList, const std::string &name,
+                                           const Color color)
 {
     AddList(kestova, pTrackList, "VisualizeTracks", name,
-        [&](const TrackList &list) { return DisplayList::FromTracks(list, name, color); });
+            [&](const TrackList &list) { return DisplayList::FromTracks(list, name, color); });
 }
 
 void KestovaMonitoringApi::VisualizeMCParticles(const Kestova &kestova, const MCParticleList *const pMCParticleList,
-    const std::string &name, const Color color, const std::map<int, float> *const pParticleSuppressionMap)
+                                                const std::string &name, const Color color,
+                                                const std::map<int, float> *const pParticleSuppressionMap)
 {
-    AddList(kestova, pMCParticleList, "VisualizeMCParticles", name, [&](const MCParticleList &list) {
-        return DisplayList::FromMCParticles(list, name, color, pParticleSuppressionMap);
-    });
+    AddList(kestova, pMCParticleList, "VisualizeMCParticles", name,
+            [&](const MCParticleList &list) { return DisplayList::FromMCParticles(list, name, color, pParticleSuppressionMap); });
 }
 
 void KestovaMonitoringApi::VisualizeClusters(const Kestova &kestova, const ClusterList *const pClusterList,
-    const std::string &name, const Color color, const bool showAssociatedTracks)
+                                             const std::string &name, const Color color, const bool showAssociatedTracks)
 {
     AddList(kestova, pClusterList, "VisualizeClusters", name,
-        [&](const ClusterList &list) { return DisplayList::FromClusters(list, name, color, showAssociatedTracks); });
+            [&](const ClusterList &list) { return DisplayList::FromClusters(list, name, color, showAssociatedTracks); });
 }
 
-void KestovaMonitoringApi::VisualizeVertices(const Kestova &kestova, const VertexList *const pVertexList,
-    const std::string &name, const Color color)
+void KestovaMonitoringApi::VisualizeVertices(const Kestova &kestova, const VertexList *const pVertexList, const std::string &name,
+                                             const Color color)
 {
     AddList(kestova, pVertexList, "VisualizeVertices", name,
-        [&](const VertexList &list) { return DisplayList::FromVertices(list, name, color); });
+            [&](const VertexList &list) { return DisplayList::FromVertices(list, name, color); });
 }
 
 void KestovaMonitoringApi::VisualizeParticleFlowObjects(const Kestova &kestova, const PfoList *const pPfoList,
-    const std::string &name, const Color color, const bool showVertices, const bool displayPfoHierarchy)
+                                                        const std::string &name, const Color color, const bool showVertices,
+                                                        const bool displayPfoHierarchy)
 {
-    AddList(kestova, pPfoList, "VisualizeParticleFlowObjects", name, [&](const PfoList &list) {
-        return DisplayList::FromPfos(list, name, color, showVertices, displayPfoHierarchy);
-    });
+    AddList(kestova, pPfoList, "VisualizeParticleFlowObjects", name,
+            [&](const PfoList &list) { return DisplayList::FromPfos(list, name, color, showVertices, displayPfoHierarchy); });
 }
 
 void KestovaMonitoringApi::ViewEvent(const Kestova &kestova)
 {
-    MonitoringRegistry::Get(kestova).GetEventDisplay().View(
-        kestova.GetSettings()->GetMonitoringOutputDirectory(), KestovaApi::GetNEventsProcessed(kestova));
+    MonitoringRegistry::Get(kestova).GetEventDisplay().View(kestova.GetSettings()->GetMonitoringOutputDirectory(),
+                                                            KestovaApi::GetNEventsProcessed(kestova));
 }
 
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName,
-    const std::string &variableName, int value)
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           int value)
 {
     SetVariable(kestova, treeName, variableName, TreeVariable::INT, value);
 }
 
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName,
-    const std::string &variableName, float value)
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           float value)
 {
     SetVariable(kestova, treeName, variableName, TreeVariable::FLOAT, value);
 }
 
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName,
-    const std::string &variableName, double value)
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           double value)
 {
     SetVariable(kestova, treeName, variableName, TreeVariable::DOUBLE, value);
 }
 
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName,
-    const std::string &variableName, const std::vector<float> *const pVector)
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           const std::vector<float> *const pVector)
 {
     SetVectorVariable(kestova, treeName, variableName, TreeVariable::FLOAT_VECTOR, pVector);
 }
 
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName,
-    const std::string &variableName, const std::vector<double> *const pVector)
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           const std::vector<double> *const pVector)
 {
     SetVectorVariable(kestova, treeName, variableName, TreeVariable::DOUBLE_VECTOR, pVector);
 }
 
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName,
-    const std::string &variableName, const std::vector<int> *const pVector)
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           const std::vector<int> *const pVector)
 {
     SetVectorVariable(kestova, treeName, variableName, TreeVariable::INT_VECTOR, pVector);
 }
@@ -150,12 +150,14 @@ void KestovaMonitoringApi::FillTree(const Kestova &kestova, const std::string &t
 }
 
 void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &treeName, const std::string &fileName,
-    const std::string &fileOptions)
+                                    const std::string &fileOptions)
 {
-    const auto report([&](const std::string &reason) {
-        std::cerr << "KestovaMonitoringApi::SaveTree: tree \"" << treeName << "\" not saved to file \"" << fileName
-                  << "\": " << reason << std::endl;
-    });
+    const auto report(
+        [&](const std::string &reason)
+        {
+            std::cerr << "KestovaMonitoringApi::SaveTree: tree \"" << treeName << "\" not saved to file \"" << fileName
+                      << "\": " << reason << std::endl;
+        });
 
     Hdf5TreeFile::Option option(Hdf5TreeFile::UPDATE);
 

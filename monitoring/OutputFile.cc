@@ -65,13 +65,15 @@ bool OutputFile::CreateTemporaryBeside(const std::string &targetPath, std::strin
 }
 
 bool OutputFile::Commit(const std::string &temporaryPath, const std::string &targetPath, const bool mayReplace,
-    std::string &error)
+                        std::string &error)
 {
-    const auto fail([&](const std::string &message) {
-        error = message;
-        std::remove(temporaryPath.c_str());
-        return false;
-    });
+    const auto fail(
+        [&](const std::string &message)
+        {
+            error = message;
+            std::remove(temporaryPath.c_str());
+            return false;
+        });
 
     struct stat targetStat;
     const bool targetExists(stat(targetPath.c_str(), &targetStat) == 0);

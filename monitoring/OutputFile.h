@@ -17,7 +17,7 @@ public:
     /// and renames it onto the target. Without mayReplace an existing target is refused and left alone. The temporary
     /// file is removed on failure.
     static bool Commit(const std::string &temporaryPath, const std::string &targetPath, const bool mayReplace,
-        std::string &error);
+                       std::string &error);
 
     /// Writes the whole content to the target through a temporary file.
     static bool WriteAtomically(const std::string &targetPath, const std::string &content, std::string &error);

@@ -230,7 +230,7 @@ void AppendVertices(CollectionSet &vertices, const DisplayList &displayList)
 } // namespace
 
 std::string PhoenixJsonWriter::Render(const std::vector<DisplayList> &displayLists, const std::string &eventKey,
-    const unsigned int eventNumber, const unsigned int runNumber)
+                                      const unsigned int eventNumber, const unsigned int runNumber)
 {
     CollectionSet hits, caloClusters, tracks, vertices;
 

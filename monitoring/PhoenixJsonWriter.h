@@ -16,7 +16,7 @@ class PhoenixJsonWriter
 public:
     /// The file's text: one event under eventKey.
     static std::string Render(const std::vector<DisplayList> &displayLists, const std::string &eventKey,
-        const unsigned int eventNumber, const unsigned int runNumber);
+                              const unsigned int eventNumber, const unsigned int runNumber);
 };
 
 } // namespace kestova

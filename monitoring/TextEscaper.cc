@@ -98,14 +98,26 @@ std::string TextEscaper::ForXml(const std::string &text)
     {
         switch (c)
         {
-        case '&': result += "&amp;"; break;
-        case '<': result += "&lt;"; break;
-        case '>': result += "&gt;"; break;
-        case '"': result += "&quot;"; break;
-        case '\'': result += "&#39;"; break;
+        case '&':
+            result += "&amp;";
+            break;
+        case '<':
+            result += "&lt;";
+            break;
+        case '>':
+            result += "&gt;";
+            break;
+        case '"':
+            result += "&quot;";
+            break;
+        case '\'':
+            result += "&#39;";
+            break;
         case '\t':
         case '\n':
-        case '\r': result += c; break;
+        case '\r':
+            result += c;
+            break;
         default:
             if ((static_cast<unsigned char>(c) < 0x20) || (c == 0x7F))
                 result += REPLACEMENT_CHARACTER;
@@ -127,14 +139,30 @@ std::string TextEscaper::ForJson(const std::string &text)
     {
         switch (c)
         {
-        case '"': result += "\\\""; break;
-        case '\\': result += "\\\\"; break;
-        case '\n': result += "\\n"; break;
-        case '\r': result += "\\r"; break;
-        case '\t': result += "\\t"; break;
-        case '<': result += "\\u003c"; break;
-        case '>': result += "\\u003e"; break;
-        case '&': result += "\\u0026"; break;
+        case '"':
+            result += "\\\"";
+            break;
+        case '\\':
+            result += "\\\\";
+            break;
+        case '\n':
+            result += "\\n";
+            break;
+        case '\r':
+            result += "\\r";
+            break;
+        case '\t':
+            result += "\\t";
+            break;
+        case '<':
+            result += "\\u003c";
+            break;
+        case '>':
+            result += "\\u003e";
+            break;
+        case '&':
+            result += "\\u0026";
+            break;
         default:
             if ((static_cast<unsigned char>(c) < 0x20) || (c == 0x7F))
             {

@@ -3,9 +3,7 @@
 namespace kestova
 {
 
-Tree::Tree(const std::string &name) : m_name(name), m_nEntries(0)
-{
-}
+Tree::Tree(const std::string &name) : m_name(name), m_nEntries(0) {}
 
 void Tree::Fill()
 {

@@ -54,7 +54,7 @@ bool Tree::SetVariable(const std::string &variableName, const TreeVariable::Type
         if (m_variables[index].GetType() != type)
         {
             error = std::string("it holds ") + TreeVariable::GetTypeName(m_variables[index].GetType()) + ", not " +
-                TreeVariable::GetTypeName(type);
+                    TreeVariable::GetTypeName(type);
             return false;
         }
     }

@@ -7,19 +7,24 @@ namespace kestova
 // elements for a vector variable. Fill then only has to move the boundary.
 
 TreeVariable::TreeVariable(const std::string &name, const Type type, const std::size_t nEarlierEntries) :
-    m_name(name),
-    m_type(type),
-    m_isPendingSet(false),
-    m_nEntries(nEarlierEntries)
+    m_name(name), m_type(type), m_isPendingSet(false), m_nEntries(nEarlierEntries)
 {
     switch (m_type)
     {
-    case INT: m_intValues.assign(nEarlierEntries, 0); break;
-    case FLOAT: m_floatValues.assign(nEarlierEntries, 0.f); break;
-    case DOUBLE: m_doubleValues.assign(nEarlierEntries, 0.); break;
+    case INT:
+        m_intValues.assign(nEarlierEntries, 0);
+        break;
+    case FLOAT:
+        m_floatValues.assign(nEarlierEntries, 0.f);
+        break;
+    case DOUBLE:
+        m_doubleValues.assign(nEarlierEntries, 0.);
+        break;
     case INT_VECTOR:
     case FLOAT_VECTOR:
-    case DOUBLE_VECTOR: m_offsets.assign(nEarlierEntries + 1, 0); break;
+    case DOUBLE_VECTOR:
+        m_offsets.assign(nEarlierEntries + 1, 0);
+        break;
     }
 }
 
@@ -27,12 +32,18 @@ const char *TreeVariable::GetTypeName(const Type type)
 {
     switch (type)
     {
-    case INT: return "int";
-    case FLOAT: return "float";
-    case DOUBLE: return "double";
-    case INT_VECTOR: return "vector<int>";
-    case FLOAT_VECTOR: return "vector<float>";
-    case DOUBLE_VECTOR: return "vector<double>";
+    case INT:
+        return "int";
+    case FLOAT:
+        return "float";
+    case DOUBLE:
+        return "double";
+    case INT_VECTOR:
+        return "vector<int>";
+    case FLOAT_VECTOR:
+        return "vector<float>";
+    case DOUBLE_VECTOR:
+        return "vector<double>";
     }
 
     return "unknown";
@@ -112,11 +123,17 @@ void TreeVariable::Fill()
     switch (m_type)
     {
     case INT:
-    case INT_VECTOR: this->FillValues(m_intValues); break;
+    case INT_VECTOR:
+        this->FillValues(m_intValues);
+        break;
     case FLOAT:
-    case FLOAT_VECTOR: this->FillValues(m_floatValues); break;
+    case FLOAT_VECTOR:
+        this->FillValues(m_floatValues);
+        break;
     case DOUBLE:
-    case DOUBLE_VECTOR: this->FillValues(m_doubleValues); break;
+    case DOUBLE_VECTOR:
+        this->FillValues(m_doubleValues);
+        break;
     }
 
     m_isPendingSet = false;

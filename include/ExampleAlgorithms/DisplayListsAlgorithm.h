@@ -20,12 +20,12 @@ private:
     kestova::StatusCode ReadSettings(const kestova::TiXmlHandle xmlHandle) override;
     kestova::StatusCode Run() override;
 
-    bool m_displayCurrentCaloHits = false;     ///< show the current calo hit list
-    bool m_displayCurrentTracks = false;       ///< show the current track list
-    bool m_displayCurrentMCParticles = false;  ///< show the current MC particle list
-    bool m_displayCurrentClusters = false;     ///< show the current cluster list
-    bool m_displayCurrentVertices = false;     ///< show the current vertex list
-    bool m_displayCurrentPfos = false;         ///< show the current particle flow object list
+    bool m_displayCurrentCaloHits = false;    ///< show the current calo hit list
+    bool m_displayCurrentTracks = false;      ///< show the current track list
+    bool m_displayCurrentMCParticles = false; ///< show the current MC particle list
+    bool m_displayCurrentClusters = false;    ///< show the current cluster list
+    bool m_displayCurrentVertices = false;    ///< show the current vertex list
+    bool m_displayCurrentPfos = false;        ///< show the current particle flow object list
 };
 
 } // namespace brellis

@@ -59,29 +59,29 @@ public:
     /// its name, in its colour: one colour for the whole list, or with AUTO and AUTOITER a colour per element (per hit,
     /// cluster, pfo...), with AUTOID a colour per particle code and with AUTOENERGY a colour from blue to red by energy.
     static void VisualizeCaloHits(const Kestova &kestova, const CaloHitList *const pCaloHitList, const std::string &name,
-        const Color color);
+                                  const Color color);
 
     /// Tracks are drawn from their start to their end position.
     static void VisualizeTracks(const Kestova &kestova, const TrackList *const pTrackList, const std::string &name,
-        const Color color);
+                                const Color color);
 
     /// MC particles are drawn from their vertex to their endpoint. The map (may be null) takes particle codes to
     /// energies: a particle with a listed code and less energy than the listed one is left out.
-    static void VisualizeMCParticles(const Kestova &kestova, const MCParticleList *const pMCParticleList,
-        const std::string &name, const Color color, const std::map<int, float> *const pParticleSuppressionMap);
+    static void VisualizeMCParticles(const Kestova &kestova, const MCParticleList *const pMCParticleList, const std::string &name,
+                                     const Color color, const std::map<int, float> *const pParticleSuppressionMap);
 
     /// Clusters are drawn as their hits; showAssociatedTracks adds the track that seeded each cluster.
     static void VisualizeClusters(const Kestova &kestova, const ClusterList *const pClusterList, const std::string &name,
-        const Color color, const bool showAssociatedTracks);
+                                  const Color color, const bool showAssociatedTracks);
 
     /// Vertices are drawn as crosses.
     static void VisualizeVertices(const Kestova &kestova, const VertexList *const pVertexList, const std::string &name,
-        const Color color);
+                                  const Color color);
 
     /// Pfos are drawn as the hits of their clusters and their tracks; showVertices adds their vertices, and
     /// displayPfoHierarchy a line from each pfo's first vertex (or the origin) to each of its clusters.
-    static void VisualizeParticleFlowObjects(const Kestova &kestova, const PfoList *const pPfoList,
-        const std::string &name, const Color color, const bool showVertices, const bool displayPfoHierarchy);
+    static void VisualizeParticleFlowObjects(const Kestova &kestova, const PfoList *const pPfoList, const std::string &name,
+                                             const Color color, const bool showVertices, const bool displayPfoHierarchy);
 
     /// Draws the lists handed over since the last view as one picture of the event, then forgets them. The picture
     /// "event_<n>.html" (n: KestovaApi::GetNEventsProcessed) and the same event in the Phoenix JSON format,
@@ -91,14 +91,16 @@ public:
     /// Each SetTreeVariable sets a variable of the tree's pending entry, making the tree and the variable on first
     /// use. A variable keeps the type of its first use; a value of another type is refused. Vectors are copied.
     static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName, int value);
-    static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName, float value);
-    static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName, double value);
     static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
-        const std::vector<float> *const pVector);
+                                float value);
     static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
-        const std::vector<double> *const pVector);
+                                double value);
     static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
-        const std::vector<int> *const pVector);
+                                const std::vector<float> *const pVector);
+    static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                const std::vector<double> *const pVector);
+    static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                const std::vector<int> *const pVector);
 
     /// Appends the pending entry of the tree; a variable not set for it is written as 0 or as an empty vector.
     static void FillTree(const Kestova &kestova, const std::string &treeName);
@@ -107,7 +109,7 @@ public:
     /// trees, "RECREATE" starts it afresh, "NEW" refuses an existing file. The file is written under a temporary name
     /// and renamed into place, so it is never left half-written. The tree stays in memory and can be saved again.
     static void SaveTree(const Kestova &kestova, const std::string &treeName, const std::string &fileName,
-        const std::string &fileOptions);
+                         const std::string &fileOptions);
 
     /// Drops everything kept for the instance (pending display, trees saved or not). Call it when the instance's run
     /// is over, so that a later instance made at the same address starts afresh.

@@ -56,8 +56,8 @@ StatusCode DisplayListsAlgorithm::Run()
 
             if (pExampleCaloHit)
             {
-                std::cout << "------ExampleCaloHit " << pCaloHit << ", additional property: "
-                          << pExampleCaloHit->GetAdditionalProperty() << "\n";
+                std::cout << "------ExampleCaloHit " << pCaloHit
+                          << ", additional property: " << pExampleCaloHit->GetAdditionalProperty() << "\n";
             }
         }
 #endif

@@ -1,5 +1,5 @@
-#include "EventObjectBuilder.h"
 #include "ExampleAlgorithms/DisplayListsAlgorithm.h"
+#include "EventObjectBuilder.h"
 #include "FrameworkHarness.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "ScratchDirectory.h"
@@ -21,10 +21,11 @@ using namespace brellis_test;
 namespace
 {
 
-const char *const ALL_SWITCHES_ON("<DisplayCurrentCaloHits>true</DisplayCurrentCaloHits><DisplayCurrentTracks>1</DisplayCurrentTracks>"
-                                  "<DisplayCurrentMCParticles>true</DisplayCurrentMCParticles>"
-                                  "<DisplayCurrentClusters>true</DisplayCurrentClusters>"
-                                  "<DisplayCurrentVertices>true</DisplayCurrentVertices><DisplayCurrentPfos>true</DisplayCurrentPfos>");
+const char *const
+    ALL_SWITCHES_ON("<DisplayCurrentCaloHits>true</DisplayCurrentCaloHits><DisplayCurrentTracks>1</DisplayCurrentTracks>"
+                    "<DisplayCurrentMCParticles>true</DisplayCurrentMCParticles>"
+                    "<DisplayCurrentClusters>true</DisplayCurrentClusters>"
+                    "<DisplayCurrentVertices>true</DisplayCurrentVertices><DisplayCurrentPfos>true</DisplayCurrentPfos>");
 
 std::string Address(const void *const pObject)
 {
@@ -43,7 +44,8 @@ std::vector<std::string> ReadLegend(const std::string &fileName)
     const TiXmlElement *const pBody(document.RootElement() ? document.RootElement()->FirstChildElement("body") : nullptr);
     const TiXmlElement *const pList(pBody ? pBody->FirstChildElement("ul") : nullptr);
 
-    for (const TiXmlElement *pEntry = pList ? pList->FirstChildElement("li") : nullptr; pEntry; pEntry = pEntry->NextSiblingElement("li"))
+    for (const TiXmlElement *pEntry = pList ? pList->FirstChildElement("li") : nullptr; pEntry;
+         pEntry = pEntry->NextSiblingElement("li"))
     {
         const TiXmlElement *const pSwatch(pEntry->FirstChildElement("span"));
         const TiXmlElement *const pName(pSwatch->NextSiblingElement("span"));
@@ -62,38 +64,42 @@ protected:
     DisplayListsAlgorithmTest() : m_harness(false), m_pictureFolder(m_directory / "pictures")
     {
         EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(m_harness.GetKestova(), "DisplayLists",
-                                           new brellis::DisplayListsAlgorithm::Factory));
+                                                                            new brellis::DisplayListsAlgorithm::Factory));
     }
 
     ~DisplayListsAlgorithmTest() override { KestovaMonitoringApi::Release(m_harness.GetKestova()); }
 
     /// Configures the probe (if any) and then DisplayListsAlgorithm with the settings given.
     StatusCode Configure(const std::string &settings, const bool isMonitoringEnabled, const bool withProbe = true,
-        const bool expectSuccess = true)
+                         const bool expectSuccess = true)
     {
         return m_harness.Configure(std::string(withProbe ? "<algorithm type=\"Fill\"/>" : "") +
                                        "<algorithm type=\"DisplayLists\">" + settings + "</algorithm>",
-            std::string("<IsMonitoringEnabled>") + (isMonitoringEnabled ? "true" : "false") +
-                "</IsMonitoringEnabled><MonitoringOutputDirectory>" + m_pictureFolder + "</MonitoringOutputDirectory>",
-            expectSuccess);
+                                   std::string("<IsMonitoringEnabled>") + (isMonitoringEnabled ? "true" : "false") +
+                                       "</IsMonitoringEnabled><MonitoringOutputDirectory>" + m_pictureFolder +
+                                       "</MonitoringOutputDirectory>",
+                                   expectSuccess);
     }
 
     /// Six hits, one track, two MC particles; the probe makes clusters of hits {0, 1, 2} and {3, 4}, one vertex, and
     /// one pfo of both clusters and no vertex, and records their addresses.
     void RegisterFillingProbe()
     {
-        m_harness.RegisterProbe("Fill", [this](const Algorithm &algorithm) {
-            RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
-            RETURN_ON_FAILURE(EventObjectBuilder::CreateVertices(algorithm, {CartesianVector(0.f, 0.f, 10.f)}));
-            const ClusterList *pClusterList(nullptr);
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
-            RETURN_ON_FAILURE(EventObjectBuilder::CreatePfo(algorithm, *pClusterList, VertexList()));
-            const PfoList *pPfoList(nullptr);
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pPfoList));
-            m_clusterAddresses = {Address(pClusterList->at(0)), Address(pClusterList->at(1))};
-            m_pfoAddress = Address(pPfoList->at(0));
-            return STATUS_CODE_SUCCESS;
-        });
+        m_harness.RegisterProbe("Fill",
+                                [this](const Algorithm &algorithm)
+                                {
+                                    RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
+                                    RETURN_ON_FAILURE(
+                                        EventObjectBuilder::CreateVertices(algorithm, {CartesianVector(0.f, 0.f, 10.f)}));
+                                    const ClusterList *pClusterList(nullptr);
+                                    RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+                                    RETURN_ON_FAILURE(EventObjectBuilder::CreatePfo(algorithm, *pClusterList, VertexList()));
+                                    const PfoList *pPfoList(nullptr);
+                                    RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pPfoList));
+                                    m_clusterAddresses = {Address(pClusterList->at(0)), Address(pClusterList->at(1))};
+                                    m_pfoAddress = Address(pPfoList->at(0));
+                                    return STATUS_CODE_SUCCESS;
+                                });
     }
 
     void AddInput()
@@ -117,11 +123,16 @@ protected:
                "---1 tracks in current list \n"
                "---2 mc particles in current list \n"
                "---2 clusters in current list \n"
-               "------Cluster " + m_clusterAddresses[0] + ", nHits: 3\n"
-               "------Cluster " + m_clusterAddresses[1] + ", nHits: 2\n"
+               "------Cluster " +
+               m_clusterAddresses[0] +
+               ", nHits: 3\n"
+               "------Cluster " +
+               m_clusterAddresses[1] +
+               ", nHits: 2\n"
                "---1 vertices in current list \n"
                "---1 pfos in current list \n"
-               "------Pfo " + m_pfoAddress + ", nClusters: 2, nVertices: 0\n";
+               "------Pfo " +
+               m_pfoAddress + ", nClusters: 2, nVertices: 0\n";
     }
 
     ScratchDirectory m_directory;
@@ -152,9 +163,9 @@ TEST_F(DisplayListsAlgorithmTest, WithMonitoringOnHandsEachListOverUnderItsNameA
     EXPECT_EQ(this->ExpectedFullOutput(), this->ProcessEvent()) << "the text does not depend on the monitoring switch";
     EXPECT_EQ((std::vector<std::string>{"event_0.html", "event_0.json"}), ScratchDirectory::ListFilesOf(m_pictureFolder));
     EXPECT_EQ((std::vector<std::string>{"CurrentCaloHits 6 background:#808080", "CurrentTracks 1 background:#ff00ff",
-                  "CurrentMCParticles 2 background:#00cccc", "CurrentClusterList 2 background:#ff0000",
-                  "CurrentVertexList 1 background:#00c000", "CurrentPfoList 1 background:#0000ff"}),
-        ReadLegend(m_pictureFolder + "/event_0.html"));
+                                        "CurrentMCParticles 2 background:#00cccc", "CurrentClusterList 2 background:#ff0000",
+                                        "CurrentVertexList 1 background:#00c000", "CurrentPfoList 1 background:#0000ff"}),
+              ReadLegend(m_pictureFolder + "/event_0.html"));
 }
 
 TEST_F(DisplayListsAlgorithmTest, AllSwitchesOffPrintNothingAndShowAnEmptyEventOnlyWithMonitoringOn)
@@ -163,12 +174,11 @@ TEST_F(DisplayListsAlgorithmTest, AllSwitchesOffPrintNothingAndShowAnEmptyEventO
     {
         FrameworkHarness harness(false);
         ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "DisplayLists",
-                                           new brellis::DisplayListsAlgorithm::Factory));
+                                                                            new brellis::DisplayListsAlgorithm::Factory));
         const std::string folder(m_directory / (isMonitoringEnabled ? "on" : "off"));
-        harness.Configure("<algorithm type=\"DisplayLists\"/>", std::string("<IsMonitoringEnabled>") +
-                                                                    (isMonitoringEnabled ? "true" : "false") +
-                                                                    "</IsMonitoringEnabled><MonitoringOutputDirectory>" +
-                                                                    folder + "</MonitoringOutputDirectory>");
+        harness.Configure("<algorithm type=\"DisplayLists\"/>",
+                          std::string("<IsMonitoringEnabled>") + (isMonitoringEnabled ? "true" : "false") +
+                              "</IsMonitoringEnabled><MonitoringOutputDirectory>" + folder + "</MonitoringOutputDirectory>");
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(1.f, 2.f, 3.f));
 
         EXPECT_EQ("", CaptureStdout([&]() { EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent()); }));
@@ -200,11 +210,11 @@ TEST_F(DisplayListsAlgorithmTest, ClusterListThatCannotBeHadStopsTheRunAfterTheH
     this->Configure("<DisplayCurrentCaloHits>true</DisplayCurrentCaloHits><DisplayCurrentTracks>true</DisplayCurrentTracks>"
                     "<DisplayCurrentClusters>true</DisplayCurrentClusters><DisplayCurrentVertices>true</DisplayCurrentVertices>"
                     "<DisplayCurrentPfos>true</DisplayCurrentPfos>",
-        true, false);
+                    true, false);
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddCaloHit(1.f, 2.f, 3.f));
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddTrack());
     ASSERT_EQ(STATUS_CODE_SUCCESS,
-        KestovaApi::FailContentCall(m_harness.GetKestova(), "GetCurrentList<Cluster>", STATUS_CODE_NOT_INITIALIZED));
+              KestovaApi::FailContentCall(m_harness.GetKestova(), "GetCurrentList<Cluster>", STATUS_CODE_NOT_INITIALIZED));
 
     const std::string output(this->ProcessEvent(STATUS_CODE_NOT_INITIALIZED));
 
@@ -221,16 +231,16 @@ TEST_F(DisplayListsAlgorithmTest, ClusterListThatCannotBeHadStopsTheRunAfterTheH
 
 TEST_F(DisplayListsAlgorithmTest, SettingThatIsNotABooleanFailsReadSettingsAndStopsReadingTheLaterOnes)
 {
-    const std::vector<std::pair<std::string, std::string>> keys{{"DisplayCurrentCaloHits", "m_displayCurrentCaloHits"},
-        {"DisplayCurrentTracks", "m_displayCurrentTracks"}, {"DisplayCurrentMCParticles", "m_displayCurrentMCParticles"},
-        {"DisplayCurrentClusters", "m_displayCurrentClusters"}, {"DisplayCurrentVertices", "m_displayCurrentVertices"},
-        {"DisplayCurrentPfos", "m_displayCurrentPfos"}};
+    const std::vector<std::pair<std::string, std::string>> keys{
+        {"DisplayCurrentCaloHits", "m_displayCurrentCaloHits"},       {"DisplayCurrentTracks", "m_displayCurrentTracks"},
+        {"DisplayCurrentMCParticles", "m_displayCurrentMCParticles"}, {"DisplayCurrentClusters", "m_displayCurrentClusters"},
+        {"DisplayCurrentVertices", "m_displayCurrentVertices"},       {"DisplayCurrentPfos", "m_displayCurrentPfos"}};
 
     for (std::size_t index = 0; index < keys.size(); ++index)
     {
         FrameworkHarness harness(false);
         ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "DisplayLists",
-                                           new brellis::DisplayListsAlgorithm::Factory));
+                                                                            new brellis::DisplayListsAlgorithm::Factory));
 
         // The key under test is "yes"; every later key is "True", which would print a block of its own if it were read.
         std::string settings;
@@ -241,13 +251,15 @@ TEST_F(DisplayListsAlgorithmTest, SettingThatIsNotABooleanFailsReadSettingsAndSt
             settings += "<" + keys[other].first + ">" + value + "</" + keys[other].first + ">";
         }
 
-        const std::string output(CaptureStdout([&]() {
-            EXPECT_NE(STATUS_CODE_SUCCESS, harness.Configure("<algorithm type=\"DisplayLists\">" + settings + "</algorithm>",
-                                               "", false));
-        }));
+        const std::string output(CaptureStdout(
+            [&]()
+            {
+                EXPECT_NE(STATUS_CODE_SUCCESS,
+                          harness.Configure("<algorithm type=\"DisplayLists\">" + settings + "</algorithm>", "", false));
+            }));
 
         const std::string firstLine("XmlHelper::ReadValue(xmlHandle, \"" + keys[index].first + "\", " + keys[index].second +
-            ") return STATUS_CODE_FAILURE\n    in function: ReadSettings\n");
+                                    ") return STATUS_CODE_FAILURE\n    in function: ReadSettings\n");
         EXPECT_EQ(0u, output.find(firstLine)) << output;
         EXPECT_EQ(3, std::count(output.begin(), output.end(), '\n')) << output;
     }
@@ -278,8 +290,11 @@ TEST_F(DisplayListsAlgorithmTest, HitLinesAppearOnlyForCustomHits)
     ASSERT_EQ(4u, pCaloHitList->size());
 
     EXPECT_EQ("---4 calo hits in current list \n"
-              "------ExampleCaloHit " + Address(pCaloHitList->at(1)) + ", additional property: first\n"
-              "------ExampleCaloHit " + Address(pCaloHitList->at(2)) + ", additional property: second\n",
-        this->ProcessEvent());
+              "------ExampleCaloHit " +
+                  Address(pCaloHitList->at(1)) +
+                  ", additional property: first\n"
+                  "------ExampleCaloHit " +
+                  Address(pCaloHitList->at(2)) + ", additional property: second\n",
+              this->ProcessEvent());
 #endif
 }

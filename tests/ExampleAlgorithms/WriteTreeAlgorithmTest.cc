@@ -1,5 +1,5 @@
-#include "EventObjectBuilder.h"
 #include "ExampleAlgorithms/WriteTreeAlgorithm.h"
+#include "EventObjectBuilder.h"
 #include "FrameworkHarness.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "ScratchDirectory.h"
@@ -23,22 +23,24 @@ class WriteTreeAlgorithmTest : public testing::Test
 protected:
     WriteTreeAlgorithmTest() : m_pHarness(std::make_unique<FrameworkHarness>(false)), m_fileName(m_directory / "trees.h5")
     {
-        EXPECT_EQ(STATUS_CODE_SUCCESS,
-            KestovaApi::RegisterAlgorithmFactory(this->GetKestova(), "WriteTree", new brellis::WriteTreeAlgorithm::Factory));
-        m_pHarness->RegisterProbe("OneClusterPerHit", [](const Algorithm &algorithm) {
-            const CaloHitList *pCaloHitList(nullptr);
-            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(this->GetKestova(), "WriteTree",
+                                                                            new brellis::WriteTreeAlgorithm::Factory));
+        m_pHarness->RegisterProbe("OneClusterPerHit",
+                                  [](const Algorithm &algorithm)
+                                  {
+                                      const CaloHitList *pCaloHitList(nullptr);
+                                      RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
 
-            if (pCaloHitList->empty())
-                return STATUS_CODE_SUCCESS;
+                                      if (pCaloHitList->empty())
+                                          return STATUS_CODE_SUCCESS;
 
-            std::vector<std::vector<unsigned int>> hitGroups;
+                                      std::vector<std::vector<unsigned int>> hitGroups;
 
-            for (unsigned int index = 0; index < pCaloHitList->size(); ++index)
-                hitGroups.push_back({index});
+                                      for (unsigned int index = 0; index < pCaloHitList->size(); ++index)
+                                          hitGroups.push_back({index});
 
-            return EventObjectBuilder::CreateClusters(algorithm, hitGroups);
-        });
+                                      return EventObjectBuilder::CreateClusters(algorithm, hitGroups);
+                                  });
     }
 
     ~WriteTreeAlgorithmTest() override { KestovaMonitoringApi::Release(this->GetKestova()); }
@@ -47,13 +49,16 @@ protected:
 
     StatusCode Configure(const std::string &settings, const bool isMonitoringEnabled, const bool expectSuccess = true)
     {
-        return m_pHarness->Configure("<algorithm type=\"OneClusterPerHit\"/><algorithm type=\"WriteTree\">" + settings + "</algorithm>",
-            std::string("<IsMonitoringEnabled>") + (isMonitoringEnabled ? "true" : "false") + "</IsMonitoringEnabled>", expectSuccess);
+        return m_pHarness->Configure(
+            "<algorithm type=\"OneClusterPerHit\"/><algorithm type=\"WriteTree\">" + settings + "</algorithm>",
+            std::string("<IsMonitoringEnabled>") + (isMonitoringEnabled ? "true" : "false") + "</IsMonitoringEnabled>",
+            expectSuccess);
     }
 
     std::string Settings() const { return "<FileName>" + m_fileName + "</FileName><TreeName>clusterTree</TreeName>"; }
 
-    void RunEvents(const std::vector<std::vector<float>> &hitEnergiesPerEvent, const StatusCode expectedStatusCode = STATUS_CODE_SUCCESS)
+    void RunEvents(const std::vector<std::vector<float>> &hitEnergiesPerEvent,
+                   const StatusCode expectedStatusCode = STATUS_CODE_SUCCESS)
     {
         for (const std::vector<float> &hitEnergies : hitEnergiesPerEvent)
         {
@@ -97,7 +102,7 @@ TEST_F(WriteTreeAlgorithmTest, ThreeEventsGiveThreeEntriesSavedOnceAtTheEndWithU
     EXPECT_EQ((std::vector<std::string>{"clusterTree", "earlier"}), reader.GetTopLevelNames());
     EXPECT_EQ((std::vector<int>{2, 0, 5}), reader.ReadScalars<int>("clusterTree/nClusters", H5T_NATIVE_INT));
     EXPECT_EQ((std::vector<std::vector<float>>{{1.5f, 0.f}, {}, {1.f, 2.f, 3.f, 4.f, 5.f}}),
-        reader.ReadVectors<float>("clusterTree/clusterEnergies", H5T_NATIVE_FLOAT));
+              reader.ReadVectors<float>("clusterTree/clusterEnergies", H5T_NATIVE_FLOAT));
 }
 
 TEST_F(WriteTreeAlgorithmTest, MonitoringOffReadsTheClustersButFillsAndSavesNothing)
@@ -116,15 +121,18 @@ TEST_F(WriteTreeAlgorithmTest, MonitoringOffReadsTheClustersButFillsAndSavesNoth
 TEST_F(WriteTreeAlgorithmTest, ClusterListThatCannotBeHadAddsNoEntry)
 {
     this->Configure(this->Settings(), true);
-    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::FailContentCall(this->GetKestova(), "GetCurrentList<Cluster>", STATUS_CODE_NOT_FOUND, 1));
+    ASSERT_EQ(STATUS_CODE_SUCCESS,
+              KestovaApi::FailContentCall(this->GetKestova(), "GetCurrentList<Cluster>", STATUS_CODE_NOT_FOUND, 1));
 
     this->RunEvents({{1.f}});
     std::string output(CaptureStdout([&]() { this->RunEvents({{2.f, 3.f}}, STATUS_CODE_NOT_FOUND); }));
     this->RunEvents({{4.f}});
     this->EndRun();
 
-    EXPECT_TRUE(std::regex_match(output, std::regex("KestovaContentApi::GetCurrentList\\(\\*this, pClusterList\\) return "
-                                                    "STATUS_CODE_NOT_FOUND\n    in function: Run\n    in file:     .*WriteTreeAlgorithm\\.cc line#: [0-9]+\n")))
+    EXPECT_TRUE(std::regex_match(
+        output,
+        std::regex("KestovaContentApi::GetCurrentList\\(\\*this, pClusterList\\) return "
+                   "STATUS_CODE_NOT_FOUND\n    in function: Run\n    in file:     .*WriteTreeAlgorithm\\.cc line#: [0-9]+\n")))
         << output;
     EXPECT_EQ((std::vector<int>{1, 1}), TreeFileReader(m_fileName).ReadScalars<int>("clusterTree/nClusters", H5T_NATIVE_INT));
 }
@@ -138,20 +146,23 @@ TEST_F(WriteTreeAlgorithmTest, MissingNameFailsReadSettingsWithNotFoundAndStopsT
     };
 
     const std::vector<Case> cases{{"<FileName>trees.h5</FileName>", "XmlHelper::ReadValue(xmlHandle, \"TreeName\", m_treeName)"},
-        {"<TreeName>tree</TreeName>", "XmlHelper::ReadValue(xmlHandle, \"FileName\", m_fileName)"},
-        {"", "XmlHelper::ReadValue(xmlHandle, \"FileName\", m_fileName)"}};
+                                  {"<TreeName>tree</TreeName>", "XmlHelper::ReadValue(xmlHandle, \"FileName\", m_fileName)"},
+                                  {"", "XmlHelper::ReadValue(xmlHandle, \"FileName\", m_fileName)"}};
 
     for (const Case &failure : cases)
     {
         FrameworkHarness harness(false);
-        ASSERT_EQ(STATUS_CODE_SUCCESS,
-            KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "WriteTree", new brellis::WriteTreeAlgorithm::Factory));
-        const std::string output(CaptureStdout([&]() {
-            EXPECT_EQ(STATUS_CODE_NOT_FOUND,
-                harness.Configure("<algorithm type=\"WriteTree\">" + failure.m_settings + "</algorithm>", "", false));
-        }));
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "WriteTree",
+                                                                            new brellis::WriteTreeAlgorithm::Factory));
+        const std::string output(CaptureStdout(
+            [&]()
+            {
+                EXPECT_EQ(STATUS_CODE_NOT_FOUND,
+                          harness.Configure("<algorithm type=\"WriteTree\">" + failure.m_settings + "</algorithm>", "", false));
+            }));
 
-        EXPECT_EQ(0u, output.find(failure.m_reportedKey + " return STATUS_CODE_NOT_FOUND\n    in function: ReadSettings\n")) << output;
+        EXPECT_EQ(0u, output.find(failure.m_reportedKey + " return STATUS_CODE_NOT_FOUND\n    in function: ReadSettings\n"))
+            << output;
         EXPECT_EQ(3, std::count(output.begin(), output.end(), '\n')) << output;
     }
 }

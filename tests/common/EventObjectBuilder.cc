@@ -8,7 +8,7 @@ namespace brellis_test
 using namespace kestova;
 
 StatusCode EventObjectBuilder::CreateClusters(const Algorithm &algorithm, const std::vector<std::vector<unsigned int>> &hitGroups,
-    const std::string &listName)
+                                              const std::string &listName)
 {
     const CaloHitList *pCaloHitList(nullptr);
     RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
@@ -32,7 +32,7 @@ StatusCode EventObjectBuilder::CreateClusters(const Algorithm &algorithm, const 
 }
 
 StatusCode EventObjectBuilder::CreateVertices(const Algorithm &algorithm, const std::vector<CartesianVector> &positions,
-    const std::string &listName)
+                                              const std::string &listName)
 {
     const VertexList *pVertexList(nullptr);
     std::string temporaryListName;
@@ -53,7 +53,7 @@ StatusCode EventObjectBuilder::CreateVertices(const Algorithm &algorithm, const 
 }
 
 StatusCode EventObjectBuilder::CreatePfo(const Algorithm &algorithm, const ClusterList &clusterList, const VertexList &vertexList,
-    const std::string &listName)
+                                         const std::string &listName)
 {
     const PfoList *pPfoList(nullptr);
     std::string temporaryListName;

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -112,26 +112,29 @@ TEST(BrowserRendering, HeadlessBrowserDrawsAPictureOfManyHitsInColouredClusters)
     const unsigned int nClusters(6), nHitsPerCluster(60);
     FrameworkHarness harness(false);
 
-    harness.RegisterProbe("Show", [&](const Algorithm &algorithm) {
-        const CaloHitList *pCaloHitList(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-        const ClusterList *pClusterList(nullptr);
-        std::string listName;
-        RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pClusterList, listName));
-
-        for (unsigned int cluster = 0; cluster < nClusters; ++cluster)
+    harness.RegisterProbe(
+        "Show",
+        [&](const Algorithm &algorithm)
         {
-            object_creation::ClusterParameters parameters;
-            parameters.m_caloHitList.assign(pCaloHitList->begin() + cluster * nHitsPerCluster,
-                pCaloHitList->begin() + (cluster + 1) * nHitsPerCluster);
-            const Cluster *pCluster(nullptr);
-            RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, parameters, pCluster));
-        }
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            const ClusterList *pClusterList(nullptr);
+            std::string listName;
+            RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pClusterList, listName));
 
-        KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "Clusters", AUTO, false);
-        KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
-        return STATUS_CODE_SUCCESS;
-    });
+            for (unsigned int cluster = 0; cluster < nClusters; ++cluster)
+            {
+                object_creation::ClusterParameters parameters;
+                parameters.m_caloHitList.assign(pCaloHitList->begin() + cluster * nHitsPerCluster,
+                                                pCaloHitList->begin() + (cluster + 1) * nHitsPerCluster);
+                const Cluster *pCluster(nullptr);
+                RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, parameters, pCluster));
+            }
+
+            KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "Clusters", AUTO, false);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
     harness.Configure("<algorithm type=\"Show\"/>", "<IsMonitoringEnabled>true</IsMonitoringEnabled><MonitoringOutputDirectory>" +
                                                         directory.GetPath() + "</MonitoringOutputDirectory>");
 
@@ -143,8 +146,9 @@ TEST(BrowserRendering, HeadlessBrowserDrawsAPictureOfManyHitsInColouredClusters)
         for (unsigned int hit = 0; hit < nHitsPerCluster; ++hit)
         {
             const float r(1500.f + 12.f * hit), spread(4.f * std::sin(1.7f * hit));
-            ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(r * std::sin(theta) * std::cos(phi) + spread,
-                                               r * std::sin(theta) * std::sin(phi) - spread, r * std::cos(theta), hit, 0.1f));
+            ASSERT_EQ(STATUS_CODE_SUCCESS,
+                      harness.AddCaloHit(r * std::sin(theta) * std::cos(phi) + spread,
+                                         r * std::sin(theta) * std::sin(phi) - spread, r * std::cos(theta), hit, 0.1f));
         }
     }
 
@@ -152,10 +156,18 @@ TEST(BrowserRendering, HeadlessBrowserDrawsAPictureOfManyHitsInColouredClusters)
     KestovaMonitoringApi::Release(harness.GetKestova());
 
     const std::string screenshot(directory / "event_0.png");
-    std::vector<std::string> arguments{CHROMIUM_PATH, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--user-data-dir=" + (directory / "browser-profile"), "--window-size=1300,900", "--hide-scrollbars",
-        "--screenshot=" + screenshot};
+    std::vector<std::string> arguments{CHROMIUM_PATH,
+                                       "--headless",
+                                       "--disable-gpu",
+                                       "--disable-quic",
+                                       "--no-first-run",
+                                       "--disable-background-networking",
+                                       "--disable-component-update",
+                                       "--disable-sync",
+                                       "--user-data-dir=" + (directory / "browser-profile"),
+                                       "--window-size=1300,900",
+                                       "--hide-scrollbars",
+                                       "--screenshot=" + screenshot};
 
     if (geteuid() == 0)
         arguments.push_back("--no-sandbox");

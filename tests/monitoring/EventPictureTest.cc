@@ -55,7 +55,8 @@ std::map<std::string, std::vector<const TiXmlElement *>> ListGroupsOf(const TiXm
     {
         std::vector<const TiXmlElement *> &elements(listGroups[AttributeOf(pGroup, "data-list")]);
 
-        for (const TiXmlElement *pElement = pGroup->FirstChildElement("g"); pElement; pElement = pElement->NextSiblingElement("g"))
+        for (const TiXmlElement *pElement = pGroup->FirstChildElement("g"); pElement;
+             pElement = pElement->NextSiblingElement("g"))
             elements.push_back(pElement);
     }
 
@@ -72,7 +73,8 @@ protected:
     {
         m_harness.RegisterProbe("Show", probeFunction);
         m_harness.Configure("<algorithm type=\"Show\"/>", "<IsMonitoringEnabled>true</IsMonitoringEnabled>"
-                                                          "<MonitoringOutputDirectory>" + m_pictureFolder + "</MonitoringOutputDirectory>");
+                                                          "<MonitoringOutputDirectory>" +
+                                                              m_pictureFolder + "</MonitoringOutputDirectory>");
     }
 
     /// Six hits at distinct places and energies 1 to 6.
@@ -108,26 +110,27 @@ protected:
 
 TEST_F(EventPictureTest, PictureHasTwoProjectionsALegendWithCountsAndATitleOnEveryElement)
 {
-    this->ConfigureWithProbe([](const Algorithm &algorithm) {
-        RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
-        RETURN_ON_FAILURE(EventObjectBuilder::CreateVertices(algorithm, {CartesianVector(0.f, 0.f, 0.f)}));
-        const CaloHitList *pCaloHitList(nullptr);
-        const ClusterList *pClusterList(nullptr);
-        const VertexList *pVertexList(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pVertexList));
-        KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "CurrentCaloHits", GRAY);
-        KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "CurrentClusterList", AUTO, false);
-        KestovaMonitoringApi::VisualizeVertices(algorithm.GetKestova(), pVertexList, "CurrentVertexList", GREEN);
-        KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
-        return STATUS_CODE_SUCCESS;
-    });
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
+        {
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateVertices(algorithm, {CartesianVector(0.f, 0.f, 0.f)}));
+            const CaloHitList *pCaloHitList(nullptr);
+            const ClusterList *pClusterList(nullptr);
+            const VertexList *pVertexList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pVertexList));
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "CurrentCaloHits", GRAY);
+            KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "CurrentClusterList", AUTO, false);
+            KestovaMonitoringApi::VisualizeVertices(algorithm.GetKestova(), pVertexList, "CurrentVertexList", GREEN);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
     this->AddSixHits();
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
 
-    EXPECT_EQ((std::vector<std::string>{"event_0.html", "event_0.json"}),
-        ScratchDirectory::ListFilesOf(m_pictureFolder));
+    EXPECT_EQ((std::vector<std::string>{"event_0.html", "event_0.json"}), ScratchDirectory::ListFilesOf(m_pictureFolder));
     TiXmlDocument document;
     ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_0.html", document));
 
@@ -135,7 +138,7 @@ TEST_F(EventPictureTest, PictureHasTwoProjectionsALegendWithCountsAndATitleOnEve
 
     for (const TiXmlElement *const pEntry : FindElements(document.RootElement(), "li"))
         legend.push_back(TextOf(pEntry->FirstChildElement("span")->NextSiblingElement("span")) + " " +
-            TextOf(pEntry->FirstChildElement("span")->NextSiblingElement("span")->NextSiblingElement("span")));
+                         TextOf(pEntry->FirstChildElement("span")->NextSiblingElement("span")->NextSiblingElement("span")));
 
     EXPECT_EQ((std::vector<std::string>{"CurrentCaloHits 6", "CurrentClusterList 2", "CurrentVertexList 1"}), legend);
 
@@ -152,11 +155,11 @@ TEST_F(EventPictureTest, PictureHasTwoProjectionsALegendWithCountsAndATitleOnEve
         ASSERT_EQ(1u, listGroups["CurrentVertexList"].size());
 
         EXPECT_EQ("CurrentCaloHits: hit 5, E = 6 GeV, at (500, 150, 350) mm",
-            TextOf(listGroups["CurrentCaloHits"][5]->FirstChildElement("title")));
+                  TextOf(listGroups["CurrentCaloHits"][5]->FirstChildElement("title")));
         EXPECT_EQ("CurrentClusterList: cluster 0, E = 6 GeV, 3 hits",
-            TextOf(listGroups["CurrentClusterList"][0]->FirstChildElement("title")));
+                  TextOf(listGroups["CurrentClusterList"][0]->FirstChildElement("title")));
         EXPECT_EQ("CurrentClusterList: cluster 1, E = 9 GeV, 2 hits",
-            TextOf(listGroups["CurrentClusterList"][1]->FirstChildElement("title")));
+                  TextOf(listGroups["CurrentClusterList"][1]->FirstChildElement("title")));
         EXPECT_EQ(3u, FindElements(listGroups["CurrentClusterList"][0], "circle").size());
         EXPECT_EQ(1u, FindElements(listGroups["CurrentVertexList"][0], "path").size());
 
@@ -176,14 +179,17 @@ TEST_F(EventPictureTest, ClustersGetAColourEachUnderAnAutomaticColourAndOneColou
     const std::vector<Case> cases{{RED, false}, {GRAY, false}, {AUTO, true}, {AUTOITER, true}, {AUTOENERGY, true}};
     std::size_t caseIndex(0);
 
-    this->ConfigureWithProbe([&](const Algorithm &algorithm) {
-        RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0}, {1, 2}, {3, 4, 5}}));
-        const ClusterList *pClusterList(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
-        KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "Clusters", cases[caseIndex].m_color, false);
-        KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
-        return STATUS_CODE_SUCCESS;
-    });
+    this->ConfigureWithProbe(
+        [&](const Algorithm &algorithm)
+        {
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0}, {1, 2}, {3, 4, 5}}));
+            const ClusterList *pClusterList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+            KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "Clusters", cases[caseIndex].m_color,
+                                                    false);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
 
     for (caseIndex = 0; caseIndex < cases.size(); ++caseIndex)
     {
@@ -193,7 +199,8 @@ TEST_F(EventPictureTest, ClustersGetAColourEachUnderAnAutomaticColourAndOneColou
 
         TiXmlDocument document;
         ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_" + std::to_string(caseIndex) + ".html", document));
-        const std::vector<const TiXmlElement *> clusters(ListGroupsOf(FindElements(document.RootElement(), "svg")[0])["Clusters"]);
+        const std::vector<const TiXmlElement *> clusters(
+            ListGroupsOf(FindElements(document.RootElement(), "svg")[0])["Clusters"]);
         ASSERT_EQ(3u, clusters.size());
         std::set<std::string> colours;
 
@@ -211,13 +218,15 @@ TEST_F(EventPictureTest, ListNamesAreEscapedInThePictureAndThePhoenixFile)
     const std::string shownName("<script>alert(\"x\")</script> & 'q'\xEF\xBF\xBD\xEF\xBF\xBD");
     const std::string phoenixName("<script>alert(\"x\")</script> & 'q'\x01\xEF\xBF\xBD");
 
-    this->ConfigureWithProbe([&](const Algorithm &algorithm) {
-        const CaloHitList *pCaloHitList(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-        KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, name, AUTO);
-        KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
-        return STATUS_CODE_SUCCESS;
-    });
+    this->ConfigureWithProbe(
+        [&](const Algorithm &algorithm)
+        {
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, name, AUTO);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
     this->AddSixHits();
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
 
@@ -236,33 +245,35 @@ TEST_F(EventPictureTest, ListNamesAreEscapedInThePictureAndThePhoenixFile)
 
 TEST_F(EventPictureTest, PhoenixFileHoldsTheEventWithACollectionPerColouredCluster)
 {
-    this->ConfigureWithProbe([](const Algorithm &algorithm) {
-        RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
-        RETURN_ON_FAILURE(EventObjectBuilder::CreateVertices(algorithm, {CartesianVector(1.f, 2.f, 3.f)}));
-        const ClusterList *pClusterList(nullptr);
-        const VertexList *pVertexList(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pVertexList));
-        RETURN_ON_FAILURE(EventObjectBuilder::CreatePfo(algorithm, *pClusterList, *pVertexList));
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
+        {
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateVertices(algorithm, {CartesianVector(1.f, 2.f, 3.f)}));
+            const ClusterList *pClusterList(nullptr);
+            const VertexList *pVertexList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pVertexList));
+            RETURN_ON_FAILURE(EventObjectBuilder::CreatePfo(algorithm, *pClusterList, *pVertexList));
 
-        const Kestova &kestova(algorithm.GetKestova());
-        const CaloHitList *pCaloHitList(nullptr);
-        const TrackList *pTrackList(nullptr);
-        const MCParticleList *pMCParticleList(nullptr);
-        const PfoList *pPfoList(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pTrackList));
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pMCParticleList));
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pPfoList));
-        const std::map<int, float> suppression{{22, 20.f}};
-        KestovaMonitoringApi::VisualizeCaloHits(kestova, pCaloHitList, "CurrentCaloHits", GRAY);
-        KestovaMonitoringApi::VisualizeTracks(kestova, pTrackList, "CurrentTracks", MAGENTA);
-        KestovaMonitoringApi::VisualizeMCParticles(kestova, pMCParticleList, "CurrentMCParticles", CYAN, &suppression);
-        KestovaMonitoringApi::VisualizeClusters(kestova, pClusterList, "CurrentClusterList", AUTO, false);
-        KestovaMonitoringApi::VisualizeParticleFlowObjects(kestova, pPfoList, "CurrentPfoList", BLUE, true, true);
-        KestovaMonitoringApi::ViewEvent(kestova);
-        return STATUS_CODE_SUCCESS;
-    });
+            const Kestova &kestova(algorithm.GetKestova());
+            const CaloHitList *pCaloHitList(nullptr);
+            const TrackList *pTrackList(nullptr);
+            const MCParticleList *pMCParticleList(nullptr);
+            const PfoList *pPfoList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pTrackList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pMCParticleList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pPfoList));
+            const std::map<int, float> suppression{{22, 20.f}};
+            KestovaMonitoringApi::VisualizeCaloHits(kestova, pCaloHitList, "CurrentCaloHits", GRAY);
+            KestovaMonitoringApi::VisualizeTracks(kestova, pTrackList, "CurrentTracks", MAGENTA);
+            KestovaMonitoringApi::VisualizeMCParticles(kestova, pMCParticleList, "CurrentMCParticles", CYAN, &suppression);
+            KestovaMonitoringApi::VisualizeClusters(kestova, pClusterList, "CurrentClusterList", AUTO, false);
+            KestovaMonitoringApi::VisualizeParticleFlowObjects(kestova, pPfoList, "CurrentPfoList", BLUE, true, true);
+            KestovaMonitoringApi::ViewEvent(kestova);
+            return STATUS_CODE_SUCCESS;
+        });
     this->AddSixHits();
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddTrack());
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddMCParticle(13));
@@ -302,14 +313,16 @@ TEST_F(EventPictureTest, PhoenixFileHoldsTheEventWithACollectionPerColouredClust
 
 TEST_F(EventPictureTest, EveryViewGetsItsOwnFileAndStartsWithNoLists)
 {
-    this->ConfigureWithProbe([](const Algorithm &algorithm) {
-        const CaloHitList *pCaloHitList(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-        KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Hits", GRAY);
-        KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
-        KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
-        return STATUS_CODE_SUCCESS;
-    });
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
+        {
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Hits", GRAY);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
 
     for (unsigned int event = 0; event < 2; ++event)
     {
@@ -319,8 +332,8 @@ TEST_F(EventPictureTest, EveryViewGetsItsOwnFileAndStartsWithNoLists)
     }
 
     EXPECT_EQ((std::vector<std::string>{"event_0.html", "event_0.json", "event_0_2.html", "event_0_2.json", "event_1.html",
-                  "event_1.json", "event_1_2.html", "event_1_2.json"}),
-        ScratchDirectory::ListFilesOf(m_pictureFolder));
+                                        "event_1.json", "event_1_2.html", "event_1_2.json"}),
+              ScratchDirectory::ListFilesOf(m_pictureFolder));
 
     TiXmlDocument first, second;
     ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_1.html", first));
@@ -334,10 +347,12 @@ TEST_F(EventPictureTest, EveryViewGetsItsOwnFileAndStartsWithNoLists)
 TEST_F(EventPictureTest, FolderThatCannotBeMadeIsReportedInOneLine)
 {
     WriteWholeFile(m_directory / "pictures", "a file where the folder should be");
-    this->ConfigureWithProbe([](const Algorithm &algorithm) {
-        KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
-        return STATUS_CODE_SUCCESS;
-    });
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
+        {
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
@@ -349,20 +364,22 @@ TEST_F(EventPictureTest, FolderThatCannotBeMadeIsReportedInOneLine)
 
 TEST_F(EventPictureTest, ListsOfAnEventThatWasNeverShownStayOutOfTheNextPicture)
 {
-    this->ConfigureWithProbe([](const Algorithm &algorithm) {
-        const CaloHitList *pCaloHitList(nullptr);
-        RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-
-        if (KestovaApi::GetNEventsProcessed(algorithm.GetKestova()) == 0)
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
         {
-            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Unshown", GRAY);
-            return STATUS_CODE_FAILURE;
-        }
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
 
-        KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Shown", GRAY);
-        KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
-        return STATUS_CODE_SUCCESS;
-    });
+            if (KestovaApi::GetNEventsProcessed(algorithm.GetKestova()) == 0)
+            {
+                KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Unshown", GRAY);
+                return STATUS_CODE_FAILURE;
+            }
+
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Shown", GRAY);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
 
     this->AddSixHits();
     EXPECT_EQ(STATUS_CODE_FAILURE, m_harness.ProcessEvent());

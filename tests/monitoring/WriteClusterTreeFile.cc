@@ -85,10 +85,10 @@ StatusCode WriteFile()
     Kestova kestova;
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "OneClusterPerHit", new OneClusterPerHitAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "WriteTree", new brellis::WriteTreeAlgorithm::Factory));
-    RETURN_ON_FAILURE(KestovaApi::ReadSettingsFromString(kestova,
-        "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"OneClusterPerHit\"/>"
-        "<algorithm type=\"WriteTree\"><FileName>cluster-tree.h5</FileName><TreeName>clusterTree</TreeName></algorithm>"
-        "</kestova>"));
+    RETURN_ON_FAILURE(KestovaApi::ReadSettingsFromString(
+        kestova, "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"OneClusterPerHit\"/>"
+                 "<algorithm type=\"WriteTree\"><FileName>cluster-tree.h5</FileName><TreeName>clusterTree</TreeName></algorithm>"
+                 "</kestova>"));
 
     // Event e has the hits of hadronic energy 10 e + j + 0.5, j = 0, 1, ..., one cluster each.
     const unsigned int nClustersPerEvent[3] = {2, 0, 5};

@@ -226,6 +226,17 @@ void AppendAxes(std::string &out, const ViewFrame &frame, const char *const hNam
     out += ") rotate(-90)\">" + std::string(vName) + " [mm]</text>\n";
 }
 
+void AppendCircle(std::string &out, const DisplayList::Point &point, const ViewFrame &frame, const Projection projection)
+{
+    out += "cx=\"";
+    AppendNumber(out, frame.ToScreenX(Horizontal(point, projection)));
+    out += "\" cy=\"";
+    AppendNumber(out, frame.ToScreenY(Vertical(point, projection)));
+    out += "\" r=\"";
+    AppendNumber(out, HIT_RADIUS);
+    out += '"';
+}
+
 void AppendElementMarks(std::string &out, const DisplayList &displayList, const DisplayList::Element &element,
                         const ViewFrame &frame, const Projection projection)
 {
@@ -236,13 +247,9 @@ void AppendElementMarks(std::string &out, const DisplayList &displayList, const 
         if (!IsFinite(point))
             continue;
 
-        out += "<circle cx=\"";
-        AppendNumber(out, frame.ToScreenX(Horizontal(point, projection)));
-        out += "\" cy=\"";
-        AppendNumber(out, frame.ToScreenY(Vertical(point, projection)));
-        out += "\" r=\"";
-        AppendNumber(out, HIT_RADIUS);
-        out += "\"/>";
+        out += "<circle ";
+        AppendCircle(out, point, frame, projection);
+        out += "/>";
     }
 
     for (std::size_t i = element.m_firstSegment; i < element.m_firstSegment + element.m_nSegments; ++i)
@@ -292,7 +299,11 @@ void AppendElementMarks(std::string &out, const DisplayList &displayList, const 
     }
 }
 
-void AppendView(std::string &out, const std::vector<DisplayList> &displayLists, const Projection projection)
+/// The hover title of every element of every list, made once for both projections.
+typedef std::vector<std::vector<std::string>> TitleTable;
+
+void AppendView(std::string &out, const std::vector<DisplayList> &displayLists, const TitleTable &titles,
+                const Projection projection)
 {
     const ViewFrame frame(displayLists, projection);
     const char *const hName((projection == Projection::XY) ? "x" : "z");
@@ -306,8 +317,9 @@ void AppendView(std::string &out, const std::vector<DisplayList> &displayLists, 
     out += "\">\n";
     AppendAxes(out, frame, hName, vName);
 
-    for (const DisplayList &displayList : displayLists)
+    for (std::size_t listIndex = 0; listIndex < displayLists.size(); ++listIndex)
     {
+        const DisplayList &displayList(displayLists[listIndex]);
         out += "<g class=\"list\" data-list=\"" + TextEscaper::ForXml(displayList.GetName()) + "\">\n";
         const std::vector<DisplayList::Element> &elements(displayList.GetElements());
 
@@ -315,8 +327,19 @@ void AppendView(std::string &out, const std::vector<DisplayList> &displayLists, 
         {
             const DisplayList::Element &element(elements[index]);
             const std::string hex(ColorPalette::ToHex(element.m_color));
+            const bool isSingleHit((element.m_nHits == 1) && (element.m_nSegments == 0) && (element.m_nVertices == 0));
+
+            // A lone hit is its own element; anything else is a group whose title covers all its marks.
+            if (isSingleHit && IsFinite(displayList.GetHits()[element.m_firstHit]))
+            {
+                out += "<circle class=\"element\" ";
+                AppendCircle(out, displayList.GetHits()[element.m_firstHit], frame, projection);
+                out += " fill=\"" + hex + "\"><title>" + titles[listIndex][index] + "</title></circle>\n";
+                continue;
+            }
+
             out += "<g class=\"element\" fill=\"" + hex + "\" stroke=\"" + hex + "\"><title>";
-            out += ElementTitle(displayList, element, index);
+            out += titles[listIndex][index];
             out += "</title>";
             AppendElementMarks(out, displayList, element, frame, projection);
             out += "</g>\n";
@@ -381,7 +404,7 @@ const char *const PAGE_STYLE = "body{font-family:sans-serif;margin:16px;color:#2
                                ".plot{fill:#fafafa;stroke:#666;stroke-width:1}"
                                ".grid{stroke:#e2e2e2;stroke-width:1}"
                                ".tick{font-size:11px;fill:#444}.axis{font-size:13px;fill:#222}"
-                               ".element circle{stroke:#00000066;stroke-width:0.4}"
+                               "circle{stroke:#00000066;stroke-width:0.4}"
                                ".element line{stroke-width:1.5;fill:none}"
                                ".element path.vertex{stroke-width:2;fill:none}";
 
@@ -405,8 +428,19 @@ std::string HtmlPictureWriter::Render(const std::vector<DisplayList> &displayLis
     out += "</style>\n</head>\n<body>\n<h1>" + escapedTitle + "</h1>\n";
     AppendLegend(out, displayLists);
     out += "<div class=\"views\">\n";
-    AppendView(out, displayLists, Projection::XY);
-    AppendView(out, displayLists, Projection::ZX);
+    TitleTable titles(displayLists.size());
+
+    for (std::size_t listIndex = 0; listIndex < displayLists.size(); ++listIndex)
+    {
+        const std::vector<DisplayList::Element> &elements(displayLists[listIndex].GetElements());
+        titles[listIndex].reserve(elements.size());
+
+        for (std::size_t index = 0; index < elements.size(); ++index)
+            titles[listIndex].push_back(ElementTitle(displayLists[listIndex], elements[index], index));
+    }
+
+    AppendView(out, displayLists, titles, Projection::XY);
+    AppendView(out, displayLists, titles, Projection::ZX);
     out += "</div>\n</body>\n</html>\n";
     return out;
 }

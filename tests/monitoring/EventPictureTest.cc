@@ -46,7 +46,7 @@ std::string TextOf(const TiXmlElement *const pElement)
     return pText ? pText : "";
 }
 
-/// The list groups of one projection of a picture, by list name, each with its element groups.
+/// The list groups of one projection of a picture, by list name, each with its elements (a group of marks, or a lone hit).
 std::map<std::string, std::vector<const TiXmlElement *>> ListGroupsOf(const TiXmlElement *const pSvg)
 {
     std::map<std::string, std::vector<const TiXmlElement *>> listGroups;
@@ -55,8 +55,7 @@ std::map<std::string, std::vector<const TiXmlElement *>> ListGroupsOf(const TiXm
     {
         std::vector<const TiXmlElement *> &elements(listGroups[AttributeOf(pGroup, "data-list")]);
 
-        for (const TiXmlElement *pElement = pGroup->FirstChildElement("g"); pElement;
-             pElement = pElement->NextSiblingElement("g"))
+        for (const TiXmlElement *pElement = pGroup->FirstChildElement(); pElement; pElement = pElement->NextSiblingElement())
             elements.push_back(pElement);
     }
 

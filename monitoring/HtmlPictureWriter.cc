@@ -23,6 +23,9 @@ const float PLOT_BOTTOM(540.f);
 const float HIT_RADIUS(2.5f);
 const float CROSS_HALF_SIZE(5.f);
 
+// Far from the origin, a tick step can be below the precision of the tick values; the count bounds the loop then.
+const unsigned int MAX_TICKS(20);
+
 /// Which two coordinates a projection shows: horizontal first, vertical second.
 enum class Projection
 {
@@ -175,10 +178,19 @@ void AppendAxes(std::string &out, const ViewFrame &frame, const char *const hNam
     out += "\"/>\n";
 
     const double spacingH(TickSpacing(frame.GetHighH() - frame.GetLowH()));
+    const double firstH(std::ceil(frame.GetLowH() / spacingH) * spacingH);
 
-    for (double k = std::ceil(frame.GetLowH() / spacingH); k * spacingH <= frame.GetHighH(); k += 1.)
+    double previousTickH(firstH);
+
+    for (unsigned int nTicks = 0; nTicks < MAX_TICKS; ++nTicks)
     {
-        const double tick(k * spacingH + 0.); // + 0. turns -0 into 0
+        const double tick(firstH + nTicks * spacingH + 0.); // + 0. turns -0 into 0
+
+        if ((tick > frame.GetHighH()) || ((nTicks > 0) && (tick <= previousTickH)))
+            break;
+
+        previousTickH = tick;
+
         const double x(frame.ToScreenX(tick));
         out += "<line class=\"grid\" x1=\"";
         AppendNumber(out, x);
@@ -196,10 +208,19 @@ void AppendAxes(std::string &out, const ViewFrame &frame, const char *const hNam
     }
 
     const double spacingV(TickSpacing(frame.GetHighV() - frame.GetLowV()));
+    const double firstV(std::ceil(frame.GetLowV() / spacingV) * spacingV);
 
-    for (double k = std::ceil(frame.GetLowV() / spacingV); k * spacingV <= frame.GetHighV(); k += 1.)
+    double previousTickV(firstV);
+
+    for (unsigned int nTicks = 0; nTicks < MAX_TICKS; ++nTicks)
     {
-        const double tick(k * spacingV + 0.);
+        const double tick(firstV + nTicks * spacingV + 0.);
+
+        if ((tick > frame.GetHighV()) || ((nTicks > 0) && (tick <= previousTickV)))
+            break;
+
+        previousTickV = tick;
+
         const double y(frame.ToScreenY(tick));
         out += "<line class=\"grid\" x1=\"";
         AppendNumber(out, PLOT_LEFT);

@@ -392,3 +392,24 @@ TEST_F(EventPictureTest, ListsOfAnEventThatWasNeverShownStayOutOfTheNextPicture)
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ("Shown", TextOf(entries[0]->FirstChildElement("span")->NextSiblingElement("span")));
 }
+
+TEST_F(EventPictureTest, HitsFarFromTheOriginStillGiveAWellFormedPicture)
+{
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
+        {
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Hits", GRAY);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddCaloHit(1e30f, -3e38f, 3e38f));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddCaloHit(1e30f, -3e38f, 3e38f));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+
+    TiXmlDocument document;
+    ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_0.html", document));
+    EXPECT_EQ(4u, FindElements(document.RootElement(), "circle").size());
+    EXPECT_GE(2u * (2u * 20u + 2u), FindElements(document.RootElement(), "text").size()) << "ticks are bounded";
+}

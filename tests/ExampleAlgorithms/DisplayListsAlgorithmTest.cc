@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #if __has_include("ExampleObjects/ExampleCaloHit.h")
@@ -32,6 +31,22 @@ std::string Address(const void *const pObject)
     std::ostringstream stream;
     stream << pObject;
     return stream.str();
+}
+
+/// Whether the text ends with the failure report block for the command text and code, reported in Run of the source.
+bool EndsWithFailureReport(const std::string &text, const std::string &commandAndCode, const std::string &sourceName)
+{
+    const std::string head(commandAndCode + "\n    in function: Run\n    in file:     ");
+    const std::size_t headPosition(text.rfind(head));
+
+    if (headPosition == std::string::npos)
+        return false;
+
+    const std::string fileLine(text.substr(headPosition + head.size()));
+    const std::size_t sourcePosition(fileLine.find(sourceName + " line#: "));
+    const std::size_t digitsPosition(sourcePosition + sourceName.size() + 8);
+    return (sourcePosition != std::string::npos) && (fileLine.size() > digitsPosition + 1) && (fileLine.back() == '\n') &&
+           (fileLine.find_first_not_of("0123456789", digitsPosition) == fileLine.size() - 1);
 }
 
 /// The legend of a picture: per list handed over, its name, count and swatch colour, in order.
@@ -218,12 +233,13 @@ TEST_F(DisplayListsAlgorithmTest, ClusterListThatCannotBeHadStopsTheRunAfterTheH
 
     const std::string output(this->ProcessEvent(STATUS_CODE_NOT_INITIALIZED));
 
-    const std::regex expected("---1 calo hits in current list \n"
-                              "---1 tracks in current list \n"
-                              "KestovaContentApi::GetCurrentList\\(\\*this, pClusterList\\) return STATUS_CODE_NOT_INITIALIZED\n"
-                              "    in function: Run\n"
-                              "    in file:     .*DisplayListsAlgorithm\\.cc line#: [0-9]+\n");
-    EXPECT_TRUE(std::regex_match(output, expected)) << output;
+    const std::string countLines("---1 calo hits in current list \n---1 tracks in current list \n");
+    EXPECT_EQ(0u, output.find(countLines + "KestovaContentApi::GetCurrentList(*this, pClusterList)")) << output;
+    EXPECT_TRUE(EndsWithFailureReport(output,
+                                      "KestovaContentApi::GetCurrentList(*this, pClusterList) return STATUS_CODE_NOT_INITIALIZED",
+                                      "DisplayListsAlgorithm.cc"))
+        << output;
+    EXPECT_EQ(5, std::count(output.begin(), output.end(), '\n')) << output;
     EXPECT_EQ(0u, KestovaApi::GetContentCallCount(m_harness.GetKestova(), "GetCurrentList<Vertex>"));
     EXPECT_EQ(0u, KestovaApi::GetContentCallCount(m_harness.GetKestova(), "GetCurrentList<Pfo>"));
     EXPECT_FALSE(std::filesystem::exists(m_pictureFolder + "/event_0.html")) << "the event is not shown";

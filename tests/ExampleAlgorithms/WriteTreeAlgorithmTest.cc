@@ -8,13 +8,28 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 using namespace kestova;
 using namespace brellis_test;
 
 namespace
 {
+
+/// Whether the text ends with the failure report block for the command text and code, reported in Run of the source.
+bool EndsWithFailureReport(const std::string &text, const std::string &commandAndCode, const std::string &sourceName)
+{
+    const std::string head(commandAndCode + "\n    in function: Run\n    in file:     ");
+    const std::size_t headPosition(text.rfind(head));
+
+    if (headPosition == std::string::npos)
+        return false;
+
+    const std::string fileLine(text.substr(headPosition + head.size()));
+    const std::size_t sourcePosition(fileLine.find(sourceName + " line#: "));
+    const std::size_t digitsPosition(sourcePosition + sourceName.size() + 8);
+    return (sourcePosition != std::string::npos) && (fileLine.size() > digitsPosition + 1) && (fileLine.back() == '\n') &&
+           (fileLine.find_first_not_of("0123456789", digitsPosition) == fileLine.size() - 1);
+}
 
 /// Runs of WriteTreeAlgorithm after a probe that makes one cluster per current hit; event e gets the hits given for it,
 /// by hadronic energy.
@@ -129,10 +144,9 @@ TEST_F(WriteTreeAlgorithmTest, ClusterListThatCannotBeHadAddsNoEntry)
     this->RunEvents({{4.f}});
     this->EndRun();
 
-    EXPECT_TRUE(std::regex_match(
-        output,
-        std::regex("KestovaContentApi::GetCurrentList\\(\\*this, pClusterList\\) return "
-                   "STATUS_CODE_NOT_FOUND\n    in function: Run\n    in file:     .*WriteTreeAlgorithm\\.cc line#: [0-9]+\n")))
+    EXPECT_EQ(0u, output.find("KestovaContentApi::GetCurrentList(*this, pClusterList) return STATUS_CODE_NOT_FOUND")) << output;
+    EXPECT_TRUE(EndsWithFailureReport(
+        output, "KestovaContentApi::GetCurrentList(*this, pClusterList) return STATUS_CODE_NOT_FOUND", "WriteTreeAlgorithm.cc"))
         << output;
     EXPECT_EQ((std::vector<int>{1, 1}), TreeFileReader(m_fileName).ReadScalars<int>("clusterTree/nClusters", H5T_NATIVE_INT));
 }

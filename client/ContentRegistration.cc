@@ -3,6 +3,10 @@
 #include "Api/KestovaApi.h"
 #include "ExampleAlgorithmTools/ExampleAlgorithmTool.h"
 #include "ExampleAlgorithms/AccessListsAlgorithm.h"
+#include "ExampleAlgorithms/CreateClustersAlgorithm.h"
+#include "ExampleAlgorithms/CreatePfosAlgorithm.h"
+#include "ExampleAlgorithms/CreateVerticesAlgorithm.h"
+#include "ExampleAlgorithms/MergeClustersAlgorithm.h"
 #include "ExampleAlgorithms/UseAlgorithmToolAlgorithm.h"
 #include "ExampleAlgorithms/UsePluginsAlgorithm.h"
 #include "ExamplePlugins/ExampleEnergyCorrectionPlugin.h"
@@ -17,6 +21,10 @@ using namespace kestova;
 StatusCode RegisterExampleContent(const Kestova &kestova)
 {
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "AccessLists", new brellis::AccessListsAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateClusters", new brellis::CreateClustersAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateVertices", new brellis::CreateVerticesAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreatePfos", new brellis::CreatePfosAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "MergeClusters", new brellis::MergeClustersAlgorithm::Factory));
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmFactory(kestova, "UseAlgorithmTool", new brellis::UseAlgorithmToolAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "UsePlugins", new brellis::UsePluginsAlgorithm::Factory));

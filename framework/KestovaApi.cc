@@ -1,6 +1,7 @@
 #include "Api/KestovaApi.h"
 
 #include "KestovaImpl.h"
+#include "ObjectAccess.h"
 
 #include <fstream>
 #include <sstream>
@@ -137,6 +138,16 @@ unsigned int KestovaApi::GetContentCallCount(const Kestova &kestova, const std::
 {
     ContentCall call;
     return ContentCalls::FromName(callName, call) ? KestovaImpl::Of(kestova).GetContentCalls().GetCount(call) : 0;
+}
+
+} // namespace kestova
+
+namespace kestova
+{
+
+unsigned long long KestovaApi::GetNClusterCentroidComputations()
+{
+    return g_nClusterCentroidComputations;
 }
 
 } // namespace kestova

@@ -8,6 +8,10 @@
 namespace kestova
 {
 
+/// Counts the centroids computed from a cluster's position sums (as hits join or leave, or for a layer other than
+/// the inner one); reading the inner layer's centroid computes nothing.
+extern unsigned long long g_nClusterCentroidComputations;
+
 /// The framework's write access to the event objects that content sees as const.
 class ObjectAccess
 {

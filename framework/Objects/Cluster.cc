@@ -6,6 +6,8 @@
 namespace kestova
 {
 
+unsigned long long g_nClusterCentroidComputations = 0;
+
 Cluster::Cluster(const object_creation::ClusterParameters &parameters)
 {
     m_caloHitList.reserve(parameters.m_caloHitList.size());
@@ -22,6 +24,7 @@ Cluster::Cluster(const object_creation::ClusterParameters &parameters)
 
 CartesianVector Cluster::Mean(const LayerSums &layerSums)
 {
+    ++g_nClusterCentroidComputations;
     const double nHits(static_cast<double>(layerSums.m_nHits));
     return CartesianVector(static_cast<float>(layerSums.m_x / nHits), static_cast<float>(layerSums.m_y / nHits),
         static_cast<float>(layerSums.m_z / nHits));

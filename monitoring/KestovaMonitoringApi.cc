@@ -167,7 +167,8 @@ void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &t
         return;
     }
 
-    const Tree *const pTree(MonitoringRegistry::Get(kestova).FindTree(treeName));
+    const MonitoringInstance *const pInstance(MonitoringRegistry::Find(kestova));
+    const Tree *const pTree(pInstance ? pInstance->FindTree(treeName) : nullptr);
 
     if (!pTree)
     {

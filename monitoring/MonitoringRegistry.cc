@@ -19,6 +19,12 @@ MonitoringInstance &MonitoringRegistry::Get(const Kestova &kestova)
     return *pInstance;
 }
 
+MonitoringInstance *MonitoringRegistry::Find(const Kestova &kestova)
+{
+    const auto iter(GetInstances().find(&kestova));
+    return (iter == GetInstances().end()) ? nullptr : iter->second.get();
+}
+
 void MonitoringRegistry::Release(const Kestova &kestova)
 {
     GetInstances().erase(&kestova);

@@ -15,6 +15,9 @@ public:
     /// The state of the instance, made on first use.
     static MonitoringInstance &Get(const Kestova &kestova);
 
+    /// The state of the instance, or null if it has none.
+    static MonitoringInstance *Find(const Kestova &kestova);
+
     /// Drops the state of the instance.
     static void Release(const Kestova &kestova);
 

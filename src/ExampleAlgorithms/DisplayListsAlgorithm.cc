@@ -1,6 +1,7 @@
 #include "ExampleAlgorithms/DisplayListsAlgorithm.h"
 
 #include "Api/KestovaContentApi.h"
+#include "ExampleObjects/ExampleCaloHit.h"
 #include "Helpers/XmlHelper.h"
 #include "Kestova/Kestova.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
@@ -12,12 +13,6 @@
 #include "Objects/Vertex.h"
 
 #include <iostream>
-
-// Until the custom hit lands beside this algorithm, it is printed only where its header is present.
-#if __has_include("ExampleObjects/ExampleCaloHit.h")
-#include "ExampleObjects/ExampleCaloHit.h"
-#define BRELLIS_HAS_EXAMPLE_CALO_HIT 1
-#endif
 
 namespace brellis
 {
@@ -49,7 +44,6 @@ StatusCode DisplayListsAlgorithm::Run()
         RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(*this, pCaloHitList));
         std::cout << "---" << pCaloHitList->size() << " calo hits in current list " << std::endl;
 
-#ifdef BRELLIS_HAS_EXAMPLE_CALO_HIT
         for (const CaloHit *const pCaloHit : *pCaloHitList)
         {
             const ExampleCaloHit *const pExampleCaloHit(dynamic_cast<const ExampleCaloHit *>(pCaloHit));
@@ -60,7 +54,6 @@ StatusCode DisplayListsAlgorithm::Run()
                           << ", additional property: " << pExampleCaloHit->GetAdditionalProperty() << "\n";
             }
         }
-#endif
 
         if (GetKestova().GetSettings()->IsMonitoringEnabled())
             KestovaMonitoringApi::VisualizeCaloHits(GetKestova(), pCaloHitList, "CurrentCaloHits", GRAY);

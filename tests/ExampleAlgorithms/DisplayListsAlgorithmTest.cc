@@ -1,5 +1,6 @@
 #include "ExampleAlgorithms/DisplayListsAlgorithm.h"
 #include "EventObjectBuilder.h"
+#include "ExampleObjects/ExampleCaloHit.h"
 #include "FrameworkHarness.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "ScratchDirectory.h"
@@ -8,11 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#if __has_include("ExampleObjects/ExampleCaloHit.h")
-#include "ExampleObjects/ExampleCaloHit.h"
-#define BRELLIS_HAS_EXAMPLE_CALO_HIT 1
-#endif
 
 using namespace kestova;
 using namespace brellis_test;
@@ -283,9 +279,6 @@ TEST_F(DisplayListsAlgorithmTest, SettingThatIsNotABooleanFailsReadSettingsAndSt
 
 TEST_F(DisplayListsAlgorithmTest, HitLinesAppearOnlyForCustomHits)
 {
-#ifndef BRELLIS_HAS_EXAMPLE_CALO_HIT
-    GTEST_SKIP() << "the custom hit ExampleCaloHit is not in this tree yet";
-#else
     this->Configure("<DisplayCurrentCaloHits>true</DisplayCurrentCaloHits>", false, false);
     const char *const properties[2] = {"first", "second"};
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddCaloHit(1.f, 2.f, 3.f));
@@ -312,5 +305,4 @@ TEST_F(DisplayListsAlgorithmTest, HitLinesAppearOnlyForCustomHits)
                   "------ExampleCaloHit " +
                   Address(pCaloHitList->at(2)) + ", additional property: second\n",
               this->ProcessEvent());
-#endif
 }

@@ -7,10 +7,12 @@
 #include "ExampleAlgorithms/CreateClustersAlgorithm.h"
 #include "ExampleAlgorithms/CreatePfosAlgorithm.h"
 #include "ExampleAlgorithms/CreateVerticesAlgorithm.h"
+#include "ExampleAlgorithms/DisplayListsAlgorithm.h"
 #include "ExampleAlgorithms/MergeClustersAlgorithm.h"
 #include "ExampleAlgorithms/SelectHitSubsetAlgorithm.h"
 #include "ExampleAlgorithms/UseAlgorithmToolAlgorithm.h"
 #include "ExampleAlgorithms/UsePluginsAlgorithm.h"
+#include "ExampleAlgorithms/WriteTreeAlgorithm.h"
 #include "ExampleObjects/ExampleCaloHit.h"
 #include "ExamplePlugins/ExampleEnergyCorrectionPlugin.h"
 #include "ExamplePlugins/ExampleParticleIdPlugin.h"
@@ -35,6 +37,8 @@ StatusCode RegisterExampleContent(const Kestova &kestova)
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmFactory(kestova, "UseAlgorithmTool", new brellis::UseAlgorithmToolAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "UsePlugins", new brellis::UsePluginsAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "DisplayLists", new brellis::DisplayListsAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "WriteTree", new brellis::WriteTreeAlgorithm::Factory));
 
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmToolFactory(kestova, "ExampleAlgorithmTool", new brellis::ExampleAlgorithmTool::Factory));

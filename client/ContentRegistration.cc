@@ -9,12 +9,14 @@
 #include "ExampleAlgorithms/CreatePfosAlgorithm.h"
 #include "ExampleAlgorithms/CreateVerticesAlgorithm.h"
 #include "ExampleAlgorithms/DeleteClustersAlgorithm.h"
+#include "ExampleAlgorithms/DisplayListsAlgorithm.h"
 #include "ExampleAlgorithms/FragmentClustersAlgorithm.h"
 #include "ExampleAlgorithms/MergeClustersAlgorithm.h"
 #include "ExampleAlgorithms/ReconfigureClustersAlgorithm.h"
 #include "ExampleAlgorithms/SelectHitSubsetAlgorithm.h"
 #include "ExampleAlgorithms/UseAlgorithmToolAlgorithm.h"
 #include "ExampleAlgorithms/UsePluginsAlgorithm.h"
+#include "ExampleAlgorithms/WriteTreeAlgorithm.h"
 #include "ExampleObjects/ExampleCaloHit.h"
 #include "ExamplePlugins/ExampleEnergyCorrectionPlugin.h"
 #include "ExamplePlugins/ExampleParticleIdPlugin.h"
@@ -47,6 +49,8 @@ StatusCode RegisterExampleContent(const Kestova &kestova)
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmFactory(kestova, "UseAlgorithmTool", new brellis::UseAlgorithmToolAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "UsePlugins", new brellis::UsePluginsAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "DisplayLists", new brellis::DisplayListsAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "WriteTree", new brellis::WriteTreeAlgorithm::Factory));
 
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmToolFactory(kestova, "ExampleAlgorithmTool", new brellis::ExampleAlgorithmTool::Factory));

@@ -5,11 +5,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 namespace brellis_test
 {
 
-/// A file name in the test's temporary folder, unique to the running test; the file is removed at destruction.
+/// A file name in the test's temporary folder, unique to the running test and process (test programs may run side by
+/// side); the file is removed at destruction.
 class TemporaryFile
 {
 public:
@@ -24,7 +26,7 @@ public:
                 c = '_';
         }
 
-        m_fileName = testing::TempDir() + name + "_" + std::to_string(s_nFiles++) + suffix;
+        m_fileName = testing::TempDir() + name + "_" + std::to_string(getpid()) + "_" + std::to_string(s_nFiles++) + suffix;
     }
 
     ~TemporaryFile() { std::remove(m_fileName.c_str()); }

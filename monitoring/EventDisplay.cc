@@ -19,7 +19,7 @@ void EventDisplay::AddList(DisplayList &&displayList, const unsigned int eventNu
     m_pendingLists.push_back(std::move(displayList));
 }
 
-void EventDisplay::View(const std::string &directory, const unsigned int eventNumber)
+unsigned int EventDisplay::View(const std::string &directory, const unsigned int eventNumber)
 {
     if (m_hasViewed && (eventNumber == m_lastEventNumber))
     {
@@ -55,20 +55,30 @@ void EventDisplay::View(const std::string &directory, const unsigned int eventNu
     {
         std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write the pictures of " << title << " into \"" << directory
                   << "\": " << error << std::endl;
-        return;
+        return 2;
     }
 
     const std::filesystem::path base(std::filesystem::path(directory.empty() ? "." : directory) / stem);
     const std::string picturePath(base.string() + ".html");
     const std::string phoenixPath(base.string() + ".json");
 
+    unsigned int nFailedFiles(0);
+
     if (!OutputFile::WriteAtomically(picturePath, HtmlPictureWriter::Render(displayLists, title), error))
+    {
+        ++nFailedFiles;
         std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write the picture file \"" << picturePath << "\": " << error
                   << std::endl;
+    }
 
     if (!OutputFile::WriteAtomically(phoenixPath, PhoenixJsonWriter::Render(displayLists, title, eventNumber, 0), error))
+    {
+        ++nFailedFiles;
         std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write the Phoenix file \"" << phoenixPath << "\": " << error
                   << std::endl;
+    }
+
+    return nFailedFiles;
 }
 
 } // namespace kestova

@@ -21,8 +21,8 @@ public:
 
     /// Writes "event_<n>.html" and "event_<n>.json" into the folder (made if missing), then forgets the pending lists.
     /// A second view of the same event number gets "event_<n>_2", and so on, so that no view overwrites another.
-    /// Failures are told on standard error, one line per file.
-    void View(const std::string &directory, const unsigned int eventNumber);
+    /// Failures are told on standard error, one line per file; returns the number of files not written.
+    unsigned int View(const std::string &directory, const unsigned int eventNumber);
 
 private:
     std::vector<DisplayList> m_pendingLists;

@@ -104,8 +104,9 @@ void KestovaMonitoringApi::VisualizeParticleFlowObjects(const Kestova &kestova, 
 
 void KestovaMonitoringApi::ViewEvent(const Kestova &kestova)
 {
-    MonitoringRegistry::Get(kestova).GetEventDisplay().View(kestova.GetSettings()->GetMonitoringOutputDirectory(),
-                                                            KestovaApi::GetNEventsProcessed(kestova));
+    MonitoringInstance &instance(MonitoringRegistry::Get(kestova));
+    instance.AddFailedOutputs(
+        instance.GetEventDisplay().View(kestova.GetSettings()->GetMonitoringOutputDirectory(), KestovaApi::GetNEventsProcessed(kestova)));
 }
 
 void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
@@ -164,6 +165,7 @@ void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &t
     if (!Hdf5TreeFile::ParseOption(fileOptions, option))
     {
         report("unknown file option \"" + fileOptions + "\" (expected \"UPDATE\", \"RECREATE\" or \"NEW\")");
+        MonitoringRegistry::Get(kestova).AddFailedOutputs(1);
         return;
     }
 
@@ -176,17 +178,29 @@ void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &t
         return;
     }
 
+    bool isSaved(false);
+
     try
     {
         std::string error;
+        isSaved = Hdf5TreeFile::Save(*pTree, fileName, option, error);
 
-        if (!Hdf5TreeFile::Save(*pTree, fileName, option, error))
+        if (!isSaved)
             report(error);
     }
     catch (const std::bad_alloc &)
     {
         report("out of memory");
     }
+
+    if (!isSaved)
+        MonitoringRegistry::Get(kestova).AddFailedOutputs(1);
+}
+
+unsigned int KestovaMonitoringApi::GetNFailedOutputs(const Kestova &kestova)
+{
+    const MonitoringInstance *const pInstance(MonitoringRegistry::Find(kestova));
+    return pInstance ? pInstance->GetNFailedOutputs() : 0;
 }
 
 void KestovaMonitoringApi::Release(const Kestova &kestova)

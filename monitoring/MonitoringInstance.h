@@ -21,9 +21,14 @@ public:
     /// The tree of that name, or null if none was made.
     const Tree *FindTree(const std::string &treeName) const;
 
+    /// Counts files (pictures, tree files) that could not be written.
+    void AddFailedOutputs(const unsigned int nFailedOutputs) { m_nFailedOutputs += nFailedOutputs; }
+    unsigned int GetNFailedOutputs() const { return m_nFailedOutputs; }
+
 private:
     EventDisplay m_eventDisplay;
     std::map<std::string, Tree> m_trees;
+    unsigned int m_nFailedOutputs = 0;
 };
 
 } // namespace kestova

@@ -111,6 +111,11 @@ public:
     static void SaveTree(const Kestova &kestova, const std::string &treeName, const std::string &fileName,
                          const std::string &fileOptions);
 
+    /// The number of files (pictures, Phoenix files, tree files) that could not be written for the instance since it
+    /// was first seen (or released); each was told on standard error. A tree that was never filled or set is not a
+    /// file, and its refused save does not count.
+    static unsigned int GetNFailedOutputs(const Kestova &kestova);
+
     /// Drops everything kept for the instance (pending display, trees saved or not). Call it when the instance's run
     /// is over, so that a later instance made at the same address starts afresh.
     static void Release(const Kestova &kestova);

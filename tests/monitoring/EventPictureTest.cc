@@ -359,6 +359,7 @@ TEST_F(EventPictureTest, FolderThatCannotBeMadeIsReportedInOneLine)
 
     EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
     EXPECT_NE(std::string::npos, message.find("\"" + m_pictureFolder + "\"")) << message;
+    EXPECT_EQ(2u, KestovaMonitoringApi::GetNFailedOutputs(m_harness.GetKestova()));
 }
 
 TEST_F(EventPictureTest, ListsOfAnEventThatWasNeverShownStayOutOfTheNextPicture)

@@ -63,6 +63,7 @@ TEST_F(TreeFileTest, ThreeEventsGiveOneEntryEachWithTheCountAndTheEnergyVector)
     EXPECT_TRUE(reader.IsChunkedAndExtendible("clusterTree/nClusters"));
     EXPECT_TRUE(reader.IsChunkedAndExtendible("clusterTree/clusterEnergies"));
     EXPECT_EQ(std::vector<std::string>{"trees.h5"}, m_directory.ListFiles());
+    EXPECT_EQ(0u, KestovaMonitoringApi::GetNFailedOutputs(m_kestova));
 }
 
 TEST_F(TreeFileTest, VariablesNotSetForAnEntryAreWrittenAsZeroOrEmpty)
@@ -201,6 +202,9 @@ TEST_F(TreeFileTest, RefusedSaveIsOneLineNamingTheFileAndLeavesTheFolderAsItWas)
 
     EXPECT_EQ("not an HDF5 file", ReadWholeFile(m_directory / "notes.h5"));
     EXPECT_EQ(linkedFileBefore, ReadWholeFile(linkedFileName));
+
+    // Every file left unwritten counts; the tree that never existed is no file.
+    EXPECT_EQ(cases.size() - 1, KestovaMonitoringApi::GetNFailedOutputs(m_kestova));
 }
 
 TEST_F(TreeFileTest, LargeTreeIsWrittenCompletelyAcrossWriteBatches)

@@ -1,12 +1,8 @@
 #include "EventFiles.h"
 
 #include "Persistency/BinaryFileReader.h"
-#include "Persistency/BinaryFileWriter.h"
 #include "Persistency/XmlFileReader.h"
-#include "Persistency/XmlFileWriter.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace brellis_run
@@ -39,31 +35,6 @@ std::unique_ptr<FileReader> OpenEventFileReader(const std::string &fileName, std
     }
 
     return pFileReader;
-}
-
-std::unique_ptr<FileWriter> OpenEventFileWriter(const std::string &fileName, std::string &errorMessage)
-{
-    std::string extension(std::filesystem::path(fileName).extension().string());
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](const unsigned char c) { return std::tolower(c); });
-
-    std::unique_ptr<FileWriter> pFileWriter;
-
-    if (".xml" == extension)
-    {
-        pFileWriter = std::make_unique<XmlFileWriter>(fileName);
-    }
-    else
-    {
-        pFileWriter = std::make_unique<BinaryFileWriter>(fileName);
-    }
-
-    if (STATUS_CODE_SUCCESS != pFileWriter->GetOpenStatus())
-    {
-        errorMessage = pFileWriter->GetLastErrorMessage();
-        return nullptr;
-    }
-
-    return pFileWriter;
 }
 
 bool IsSameFile(const std::string &fileName1, const std::string &fileName2)

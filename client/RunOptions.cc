@@ -97,8 +97,14 @@ std::string GetUsage()
            "                       for a name ending in .xml, binary otherwise\n"
            "  --help               show this text\n"
            "\n"
+           "SIGINT (Ctrl-C) or SIGTERM ends the run after the current event: trees are saved and the event file is\n"
+           "completed as at any end of a run; a second signal ends the program at once. On a terminal, standard error\n"
+           "shows the events done while the run lasts.\n"
+           "\n"
            "Exit codes: 0 every event succeeded; 1 an algorithm failed (earlier events are kept);\n"
-           "2 bad command line; 3 the run configuration cannot be read or used; 4 an event file cannot be read or written.\n";
+           "2 bad command line; 3 the run configuration cannot be read or used; 4 an event file cannot be read or written;\n"
+           "5 a monitoring output (its folder, a picture, a tree file) cannot be written;\n"
+           "130 stopped by SIGINT, 143 stopped by SIGTERM (after the end of the run).\n";
 }
 
 std::string FindDefaultConfiguration(const char *const argv0)

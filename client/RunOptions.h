@@ -12,8 +12,11 @@ enum ExitCode
     EXIT_EVENT_FAILED = 1,    ///< an algorithm failed or threw; the events before it are kept
     EXIT_USAGE = 2,           ///< the command line is wrong
     EXIT_CONFIGURATION = 3,   ///< the run configuration cannot be read or used
-    EXIT_INPUT_OUTPUT = 4     ///< an event file cannot be read or written
+    EXIT_INPUT_OUTPUT = 4,    ///< an event file cannot be read or written
+    EXIT_MONITORING_OUTPUT = 5 ///< a monitoring output (its folder, a picture, a tree file) cannot be written
 };
+
+/// A run stopped by SIGINT or SIGTERM exits with 128 plus the signal's number (130, 143) once its end has run.
 
 /// What the command line asks for.
 struct RunOptions

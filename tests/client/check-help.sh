@@ -31,7 +31,7 @@ echo "$options" | {
     done
 } || failed=1
 
-for code in 0 1 2 3 4; do
+for code in 0 1 2 3 4 5 130 143; do
     grep -qE "(^|[ ;:])$code [a-z]" "$work/help" || { echo "FAILED: --help does not explain exit code $code"; failed=1; }
 done
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <streambuf>
+#include <string>
+
+namespace brellis_run
+{
+
+/// A progress line on standard error while the events run: "brellis-run: [=====>    ] 120/500 events", or
+/// "brellis-run: 120 events" when the total is unknown. It is drawn only when standard error is a terminal (whose TERM
+/// is not "dumb"), not before half a second has passed, at most five times a second, and it is cleared at the end.
+/// While it is drawn, whatever is written to std::cout or std::cerr clears it first, so that no line of output runs
+/// into it; it comes back at the next update.
+class ProgressBar
+{
+public:
+    /// nEventsTotal 0: the total is not known (the events of an input file are read until it ends).
+    explicit ProgressBar(const unsigned int nEventsTotal);
+    ~ProgressBar();
+
+    ProgressBar(const ProgressBar &) = delete;
+    ProgressBar &operator=(const ProgressBar &) = delete;
+
+    /// Tells that nEventsDone events are done; draws the line when it is due.
+    void Update(const unsigned int nEventsDone);
+
+    /// Clears the line for good and gives the standard streams back.
+    void Finish();
+
+private:
+    class ClearingBuffer;
+
+    void Draw();
+    void Erase();
+    std::string MakeLine() const;
+
+    typedef std::chrono::steady_clock Clock;
+
+    const unsigned int m_nEventsTotal;
+    const bool m_isActive;
+    const Clock::time_point m_startTime;
+    Clock::time_point m_lastDrawTime;
+    unsigned int m_nEventsDone;
+    bool m_isDrawn;
+    bool m_isFinished;
+    std::unique_ptr<ClearingBuffer> m_pCoutBuffer;
+    std::unique_ptr<ClearingBuffer> m_pCerrBuffer;
+};
+
+} // namespace brellis_run

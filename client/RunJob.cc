@@ -1,0 +1,118 @@
+#include "RunJob.h"
+
+#include "ContentRegistration.h"
+#include "EventFiles.h"
+#include "EventLoop.h"
+#include "InterruptSignals.h"
+#include "MonitoringOutputs.h"
+
+#include "Api/KestovaApi.h"
+#include "KestovaMonitoring/KestovaMonitoringApi.h"
+
+#include <iostream>
+
+namespace brellis_run
+{
+
+using namespace kestova;
+
+RunJob::RunJob(const RunOptions &options) : m_options(options)
+{
+}
+
+int RunJob::Execute()
+{
+    ExitCode exitCode(this->Configure());
+
+    if (EXIT_OK == exitCode)
+        exitCode = this->OpenEventFiles();
+
+    if (EXIT_OK != exitCode)
+        return exitCode;
+
+    // With an input file and no --events, the file says how many events there are.
+    EventLoop eventLoop(m_kestova, m_pFileReader.get(), m_pEventFileOutput.get());
+    return this->Finish(eventLoop.Run(m_options.m_nEvents, m_pFileReader && !m_options.m_isNEventsGiven));
+}
+
+ExitCode RunJob::Configure()
+{
+    if (STATUS_CODE_SUCCESS != RegisterExampleContent(m_kestova))
+    {
+        std::cerr << "brellis-run: the example content could not be registered" << std::endl;
+        return EXIT_CONFIGURATION;
+    }
+
+    if (STATUS_CODE_SUCCESS != KestovaApi::ReadSettings(m_kestova, m_options.m_configFileName))
+    {
+        std::cerr << "brellis-run: configuration error: " << KestovaApi::GetLastErrorMessage(m_kestova) << std::endl;
+        return EXIT_CONFIGURATION;
+    }
+
+    std::string errorMessage;
+
+    if (!PrepareMonitoringOutputs(m_kestova, m_options.m_configFileName, errorMessage))
+    {
+        std::cerr << "brellis-run: monitoring output: " << errorMessage << std::endl;
+        return EXIT_MONITORING_OUTPUT;
+    }
+
+    return EXIT_OK;
+}
+
+ExitCode RunJob::OpenEventFiles()
+{
+    std::string errorMessage;
+
+    if (!m_options.m_inputFileName.empty() && !(m_pFileReader = OpenEventFileReader(m_options.m_inputFileName, errorMessage)))
+    {
+        std::cerr << "brellis-run: --input: " << errorMessage << std::endl;
+        return EXIT_INPUT_OUTPUT;
+    }
+
+    if (m_options.m_outputFileName.empty())
+        return EXIT_OK;
+
+    // The output replaces its file at the end, which must not be the one being read.
+    if (m_pFileReader && IsSameFile(m_options.m_inputFileName, m_options.m_outputFileName))
+    {
+        std::cerr << "brellis-run: --write-events would replace the --input file " << m_options.m_inputFileName << std::endl;
+        return EXIT_USAGE;
+    }
+
+    m_pEventFileOutput = std::make_unique<EventFileOutput>();
+
+    if (!m_pEventFileOutput->Open(m_options.m_outputFileName, errorMessage))
+    {
+        std::cerr << "brellis-run: --write-events: " << errorMessage << std::endl;
+        return EXIT_INPUT_OUTPUT;
+    }
+
+    return EXIT_OK;
+}
+
+int RunJob::Finish(ExitCode exitCode)
+{
+    std::string errorMessage;
+
+    if (m_pEventFileOutput && !m_pEventFileOutput->Commit(errorMessage))
+    {
+        std::cerr << "brellis-run: --write-events: " << errorMessage << std::endl;
+        exitCode = (EXIT_OK == exitCode) ? EXIT_INPUT_OUTPUT : exitCode;
+    }
+
+    // Deleting the algorithms is what saves their outputs (trees), so it happens after a failed event too.
+    (void)KestovaApi::EndRun(m_kestova);
+
+    if ((EXIT_OK == exitCode) && (KestovaMonitoringApi::GetNFailedOutputs(m_kestova) > 0))
+        exitCode = EXIT_MONITORING_OUTPUT;
+
+    KestovaMonitoringApi::Release(m_kestova);
+
+    if ((EXIT_OK == exitCode) && (0 != InterruptSignals::GetSignal()))
+        return 128 + InterruptSignals::GetSignal();
+
+    return exitCode;
+}
+
+} // namespace brellis_run

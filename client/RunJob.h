@@ -1,0 +1,37 @@
+#pragma once
+
+#include "EventFileOutput.h"
+#include "RunOptions.h"
+
+#include "Kestova/Kestova.h"
+#include "Persistency/FileReader.h"
+
+#include <memory>
+
+namespace brellis_run
+{
+
+/// One run of brellis-run once its command line is understood: a framework instance with the example content, the
+/// run configuration, the monitoring outputs made ready, the event files opened, the events, and the end of the run,
+/// which saves the trees and completes the event file whatever happened to the events.
+class RunJob
+{
+public:
+    explicit RunJob(const RunOptions &options);
+
+    /// Runs the job; the program's exit code (RunOptions.h), 128 plus the signal's number when SIGINT or SIGTERM
+    /// stopped a run that had no failure.
+    int Execute();
+
+private:
+    ExitCode Configure();
+    ExitCode OpenEventFiles();
+    int Finish(ExitCode exitCode);
+
+    const RunOptions &m_options;
+    kestova::Kestova m_kestova;
+    std::unique_ptr<kestova::FileReader> m_pFileReader;
+    std::unique_ptr<EventFileOutput> m_pEventFileOutput;
+};
+
+} // namespace brellis_run

@@ -3,6 +3,7 @@
 #include "Helpers/XmlHelper.h"
 
 #include "ObjectAccess.h"
+#include "XmlNesting.h"
 
 #include <exception>
 #include <sstream>
@@ -171,6 +172,14 @@ StatusCode KestovaImpl::ReadSettings(const std::string &xmlText, const std::stri
         return this->ConfigurationError(nullptr, "the run configuration has already been read", STATUS_CODE_NOT_ALLOWED);
 
     m_hasReadSettings = true;
+    unsigned int deepLineNumber(0);
+
+    if (IsXmlNestedDeeperThan(xmlText, MAX_XML_NESTING_DEPTH, deepLineNumber))
+    {
+        return this->ConfigurationError(nullptr, "not a usable XML file: its elements nest more than " +
+            std::to_string(MAX_XML_NESTING_DEPTH) + " deep at line " + std::to_string(deepLineNumber), STATUS_CODE_FAILURE);
+    }
+
     TiXmlDocument document;
     document.Parse(xmlText.c_str());
 

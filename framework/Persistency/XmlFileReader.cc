@@ -1,5 +1,7 @@
 #include "Persistency/XmlFileReader.h"
 
+#include "XmlNesting.h"
+
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -349,6 +351,14 @@ StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHit
     // The parser stops at a zero byte, which would hide what follows it.
     if (std::string::npos != eventText.find('\0'))
         return this->Fail(STATUS_CODE_FAILURE, "the event holds a zero byte (damaged file)");
+
+    unsigned int deepLineNumber(0);
+
+    if (IsXmlNestedDeeperThan(eventText, MAX_XML_NESTING_DEPTH, deepLineNumber))
+    {
+        return this->Fail(STATUS_CODE_FAILURE, "the event nests elements more than " + std::to_string(MAX_XML_NESTING_DEPTH) +
+                                                   " deep, at line " + std::to_string(deepLineNumber) + " of the event (damaged file)");
+    }
 
     TiXmlDocument document;
     {

@@ -128,6 +128,23 @@ TEST(RunConfiguration, UnreadableOrMalformedFileIsNamedInTheMessage)
     }
 }
 
+TEST(RunConfiguration, ElementsNestedTooDeeplyAreRefusedBeforeTheyOverflowTheParser)
+{
+    // A hundred thousand nested elements took the parser's recursion past the end of the stack.
+    std::string nested;
+
+    for (unsigned int i = 0; i < 100000; ++i)
+        nested += "<a>";
+
+    ConfigurationRun run;
+    const std::string fileName(
+        WriteFile("deep-run.xml", "<kestova>\n<algorithm type=\"Counter\">" + nested + "</algorithm></kestova>"));
+    EXPECT_EQ(STATUS_CODE_FAILURE, KestovaApi::ReadSettings(run.GetKestova(), fileName));
+    EXPECT_EQ(fileName + ": not a usable XML file: its elements nest more than 256 deep at line 2", run.GetMessage());
+    EXPECT_NE(STATUS_CODE_SUCCESS, run.m_harness.ProcessEvent());
+    EXPECT_EQ(0u, run.m_nCounterRuns);
+}
+
 TEST(RunConfiguration, GoodFileRunsItsAlgorithmsAndCanBeReadOnlyOnce)
 {
     ConfigurationRun run;

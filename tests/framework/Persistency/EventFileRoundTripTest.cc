@@ -694,3 +694,34 @@ TEST(XmlEventFile, DamagedEventsEndInAStatusAndAMessage)
         EXPECT_NE(std::string::npos, reader.GetLastErrorMessage().find(event.second)) << reader.GetLastErrorMessage();
     }
 }
+
+TEST(XmlEventFile, EventNestedTooDeeplyEndsInAStatusBeforeItOverflowsTheParser)
+{
+    // Nested events, or elements nested inside an event, took the parser's recursion past the end of the stack.
+    std::string nestedEvents, nestedElements;
+
+    for (unsigned int i = 0; i < 100000; ++i)
+    {
+        nestedEvents += "<Event>";
+        nestedElements += "<CaloHit>";
+    }
+
+    for (unsigned int i = 0; i < 100000; ++i)
+        nestedEvents += "</Event>";
+
+    const std::string header("<?xml version=\"1.0\" ?>\n<KestovaEventFile version=\"1\">\n");
+
+    for (const std::string &event : {nestedEvents, "<Event>" + nestedElements + "</Event>"})
+    {
+        TemporaryFile file(".xml");
+        file.WriteBytes(header + "<Event/>\n" + event + "\n</KestovaEventFile>\n");
+        FrameworkHarness harness;
+        XmlFileReader reader(file.GetName());
+        ASSERT_EQ(STATUS_CODE_SUCCESS, reader.GetOpenStatus()) << reader.GetLastErrorMessage();
+        EXPECT_EQ(STATUS_CODE_SUCCESS, reader.ReadEvent(harness.GetKestova()));
+        EXPECT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
+        EXPECT_EQ(STATUS_CODE_FAILURE, reader.ReadEvent(harness.GetKestova()));
+        EXPECT_EQ(file.GetName() + ": event 2: the event nests elements more than 256 deep, at line 1 of the event (damaged file)",
+                  reader.GetLastErrorMessage());
+    }
+}

@@ -3,7 +3,7 @@
 #include "Helpers/XmlHelper.h"
 
 #include "ObjectAccess.h"
-#include "XmlNesting.h"
+#include "XmlLimits.h"
 
 #include <exception>
 #include <sstream>
@@ -172,13 +172,10 @@ StatusCode KestovaImpl::ReadSettings(const std::string &xmlText, const std::stri
         return this->ConfigurationError(nullptr, "the run configuration has already been read", STATUS_CODE_NOT_ALLOWED);
 
     m_hasReadSettings = true;
-    unsigned int deepLineNumber(0);
+    const std::string limitBreach(FindXmlLimitBreach(xmlText));
 
-    if (IsXmlNestedDeeperThan(xmlText, MAX_XML_NESTING_DEPTH, deepLineNumber))
-    {
-        return this->ConfigurationError(nullptr, "not a usable XML file: its elements nest more than " +
-            std::to_string(MAX_XML_NESTING_DEPTH) + " deep at line " + std::to_string(deepLineNumber), STATUS_CODE_FAILURE);
-    }
+    if (!limitBreach.empty())
+        return this->ConfigurationError(nullptr, "not a usable XML file: " + limitBreach, STATUS_CODE_FAILURE);
 
     TiXmlDocument document;
     document.Parse(xmlText.c_str());

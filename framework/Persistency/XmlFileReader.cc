@@ -1,6 +1,6 @@
 #include "Persistency/XmlFileReader.h"
 
-#include "XmlNesting.h"
+#include "XmlLimits.h"
 
 #include <charconv>
 #include <cstring>
@@ -352,13 +352,10 @@ StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHit
     if (std::string::npos != eventText.find('\0'))
         return this->Fail(STATUS_CODE_FAILURE, "the event holds a zero byte (damaged file)");
 
-    unsigned int deepLineNumber(0);
+    const std::string limitBreach(FindXmlLimitBreach(eventText));
 
-    if (IsXmlNestedDeeperThan(eventText, MAX_XML_NESTING_DEPTH, deepLineNumber))
-    {
-        return this->Fail(STATUS_CODE_FAILURE, "the event nests elements more than " + std::to_string(MAX_XML_NESTING_DEPTH) +
-                                                   " deep, at line " + std::to_string(deepLineNumber) + " of the event (damaged file)");
-    }
+    if (!limitBreach.empty())
+        return this->Fail(STATUS_CODE_FAILURE, "the event is not usable XML: " + limitBreach + " of the event (damaged file)");
 
     TiXmlDocument document;
     {

@@ -128,21 +128,31 @@ TEST(RunConfiguration, UnreadableOrMalformedFileIsNamedInTheMessage)
     }
 }
 
-TEST(RunConfiguration, ElementsNestedTooDeeplyAreRefusedBeforeTheyOverflowTheParser)
+TEST(RunConfiguration, XmlBeyondTheParsersLimitsIsRefusedBeforeItIsParsed)
 {
-    // A hundred thousand nested elements took the parser's recursion past the end of the stack.
-    std::string nested;
+    // A hundred thousand nested elements took the parser's recursion past the end of the stack; as many attributes on
+    // one element took it half a minute, each checked against every earlier one.
+    std::string nested, attributes;
 
     for (unsigned int i = 0; i < 100000; ++i)
+    {
         nested += "<a>";
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    }
 
-    ConfigurationRun run;
-    const std::string fileName(
-        WriteFile("deep-run.xml", "<kestova>\n<algorithm type=\"Counter\">" + nested + "</algorithm></kestova>"));
-    EXPECT_EQ(STATUS_CODE_FAILURE, KestovaApi::ReadSettings(run.GetKestova(), fileName));
-    EXPECT_EQ(fileName + ": not a usable XML file: its elements nest more than 256 deep at line 2", run.GetMessage());
-    EXPECT_NE(STATUS_CODE_SUCCESS, run.m_harness.ProcessEvent());
-    EXPECT_EQ(0u, run.m_nCounterRuns);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"<kestova>\n<algorithm type=\"Counter\">" + nested + "</algorithm></kestova>", "elements nest more than 256 deep at line 2"},
+        {"<kestova>\n<algorithm type=\"Counter\"" + attributes + "/></kestova>", "an element has more than 64 attributes at line 2"}};
+
+    for (const auto &[xml, breach] : cases)
+    {
+        ConfigurationRun run;
+        const std::string fileName(WriteFile("unparsable-run.xml", xml));
+        EXPECT_EQ(STATUS_CODE_FAILURE, KestovaApi::ReadSettings(run.GetKestova(), fileName));
+        EXPECT_EQ(fileName + ": not a usable XML file: " + breach, run.GetMessage());
+        EXPECT_NE(STATUS_CODE_SUCCESS, run.m_harness.ProcessEvent());
+        EXPECT_EQ(0u, run.m_nCounterRuns);
+    }
 }
 
 TEST(RunConfiguration, GoodFileRunsItsAlgorithmsAndCanBeReadOnlyOnce)

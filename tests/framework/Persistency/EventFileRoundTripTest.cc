@@ -695,23 +695,29 @@ TEST(XmlEventFile, DamagedEventsEndInAStatusAndAMessage)
     }
 }
 
-TEST(XmlEventFile, EventNestedTooDeeplyEndsInAStatusBeforeItOverflowsTheParser)
+TEST(XmlEventFile, EventBeyondTheParsersLimitsEndsInAStatusBeforeItIsParsed)
 {
-    // Nested events, or elements nested inside an event, took the parser's recursion past the end of the stack.
-    std::string nestedEvents, nestedElements;
+    // Nested events, or elements nested inside an event, took the parser's recursion past the end of the stack; many
+    // attributes on one element took it quadratic time, each checked against every earlier one.
+    std::string nestedEvents, nestedElements, attributes;
 
     for (unsigned int i = 0; i < 100000; ++i)
     {
         nestedEvents += "<Event>";
         nestedElements += "<CaloHit>";
+        attributes += " a" + std::to_string(i) + "=\"1\"";
     }
 
     for (unsigned int i = 0; i < 100000; ++i)
         nestedEvents += "</Event>";
 
     const std::string header("<?xml version=\"1.0\" ?>\n<KestovaEventFile version=\"1\">\n");
+    const std::string deep("elements nest more than 256 deep at line 1");
+    const std::vector<std::pair<std::string, std::string>> cases{{nestedEvents, deep},
+        {"<Event>" + nestedElements + "</Event>", deep},
+        {"<Event>\n<CaloHit" + attributes + "/></Event>", "an element has more than 64 attributes at line 2"}};
 
-    for (const std::string &event : {nestedEvents, "<Event>" + nestedElements + "</Event>"})
+    for (const auto &[event, breach] : cases)
     {
         TemporaryFile file(".xml");
         file.WriteBytes(header + "<Event/>\n" + event + "\n</KestovaEventFile>\n");
@@ -721,7 +727,7 @@ TEST(XmlEventFile, EventNestedTooDeeplyEndsInAStatusBeforeItOverflowsTheParser)
         EXPECT_EQ(STATUS_CODE_SUCCESS, reader.ReadEvent(harness.GetKestova()));
         EXPECT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
         EXPECT_EQ(STATUS_CODE_FAILURE, reader.ReadEvent(harness.GetKestova()));
-        EXPECT_EQ(file.GetName() + ": event 2: the event nests elements more than 256 deep, at line 1 of the event (damaged file)",
+        EXPECT_EQ(file.GetName() + ": event 2: the event is not usable XML: " + breach + " of the event (damaged file)",
                   reader.GetLastErrorMessage());
     }
 }

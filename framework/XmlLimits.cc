@@ -1,4 +1,4 @@
-#include "XmlNesting.h"
+#include "XmlLimits.h"
 
 #include <algorithm>
 
@@ -15,9 +15,14 @@ std::size_t SkipPast(const std::string &text, const std::size_t position, const 
     return (std::string::npos == found) ? text.size() : found + markerSize;
 }
 
+std::string AtLine(const std::string &text, const std::size_t position)
+{
+    return " at line " + std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
+}
+
 } // namespace
 
-bool IsXmlNestedDeeperThan(const std::string &text, const unsigned int maxDepth, unsigned int &lineNumber)
+std::string FindXmlLimitBreach(const std::string &text, const unsigned int maxDepth, const unsigned int maxAttributes)
 {
     unsigned int depth(0);
     std::size_t position(0);
@@ -47,8 +52,9 @@ bool IsXmlNestedDeeperThan(const std::string &text, const unsigned int maxDepth,
         }
         else
         {
-            // A start tag: up to its '>', past quoted attribute values, which may hold one.
+            // A start tag, up to its '>': quoted attribute values may hold one, and each '=' outside them is an attribute.
             char quote('\0');
+            unsigned int nAttributes(0);
             ++position;
 
             while ((position < text.size()) && (quote || ('>' != text[position])))
@@ -61,6 +67,10 @@ bool IsXmlNestedDeeperThan(const std::string &text, const unsigned int maxDepth,
                 {
                     quote = text[position];
                 }
+                else if (!quote && ('=' == text[position]) && (++nAttributes > maxAttributes))
+                {
+                    return "an element has more than " + std::to_string(maxAttributes) + " attributes" + AtLine(text, tagStart);
+                }
 
                 ++position;
             }
@@ -68,16 +78,13 @@ bool IsXmlNestedDeeperThan(const std::string &text, const unsigned int maxDepth,
             const bool isEmptyElement((position < text.size()) && ('/' == text[position - 1]));
 
             if (!isEmptyElement && (++depth > maxDepth))
-            {
-                lineNumber = 1 + static_cast<unsigned int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(tagStart), '\n'));
-                return true;
-            }
+                return "elements nest more than " + std::to_string(maxDepth) + " deep" + AtLine(text, tagStart);
 
             position = std::min(position + 1, text.size());
         }
     }
 
-    return false;
+    return std::string();
 }
 
 } // namespace kestova

@@ -3,6 +3,9 @@
 #include "KestovaImpl.h"
 #include "ObjectAccess.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -53,13 +56,31 @@ StatusCode KestovaApi::SetCaloHitFactory(const Kestova &kestova,
 
 StatusCode KestovaApi::ReadSettings(const Kestova &kestova, const std::string &xmlFileName)
 {
+    KestovaImpl &kestovaImpl(KestovaImpl::Of(kestova));
+    std::error_code errorCode;
+
+    if (std::filesystem::is_directory(xmlFileName, errorCode))
+        return kestovaImpl.FileError(xmlFileName, "the run configuration cannot be read: it is a folder", STATUS_CODE_NOT_FOUND);
+
     std::ifstream file(xmlFileName, std::ios::binary);
+
+    if (!file)
+    {
+        return kestovaImpl.FileError(xmlFileName, std::string("the run configuration cannot be read: ") + std::strerror(errno),
+            STATUS_CODE_NOT_FOUND);
+    }
+
+    // An empty file inserts nothing, which marks the stream as failed; only a failed read is an error here.
     std::ostringstream contents;
+    contents << file.rdbuf();
 
-    if (!file || !(contents << file.rdbuf()))
-        return KestovaImpl::Of(kestova).FileError(xmlFileName, "the run configuration cannot be read", STATUS_CODE_NOT_FOUND);
+    if (file.bad())
+        return kestovaImpl.FileError(xmlFileName, "the run configuration cannot be read", STATUS_CODE_NOT_FOUND);
 
-    return KestovaImpl::Of(kestova).ReadSettings(contents.str(), xmlFileName);
+    if (contents.str().empty())
+        return kestovaImpl.FileError(xmlFileName, "not a readable XML file: it is empty", STATUS_CODE_FAILURE);
+
+    return kestovaImpl.ReadSettings(contents.str(), xmlFileName);
 }
 
 StatusCode KestovaApi::ReadSettingsFromString(const Kestova &kestova, const std::string &xmlText, const std::string &fileName)

@@ -113,16 +113,26 @@ TEST(RunConfiguration, EveryErrorNamesFileAndElementAndStopsTheRunBeforeTheFirst
 
 TEST(RunConfiguration, UnreadableOrMalformedFileIsNamedInTheMessage)
 {
-    const std::vector<std::pair<std::string, StatusCode>> cases{
-        {testing::TempDir() + "no-such-folder/run.xml", STATUS_CODE_NOT_FOUND},
-        {WriteFile("not-xml.xml", "<kestova><algorithm type=\"Counter\"></kestova"), STATUS_CODE_FAILURE}};
-
-    for (const auto &fileAndCode : cases)
+    struct Case
     {
-        SCOPED_TRACE(fileAndCode.first);
+        std::string m_fileName;
+        StatusCode m_statusCode;
+        std::string m_reason;
+    };
+
+    const std::vector<Case> cases{
+        {testing::TempDir() + "no-such-folder/run.xml", STATUS_CODE_NOT_FOUND, "cannot be read: No such file or directory"},
+        {testing::TempDir(), STATUS_CODE_NOT_FOUND, "cannot be read: it is a folder"},
+        {WriteFile("empty.xml", ""), STATUS_CODE_FAILURE, "not a readable XML file: it is empty"},
+        {WriteFile("not-xml.xml", "<kestova><algorithm type=\"Counter\"></kestova"), STATUS_CODE_FAILURE, "not a readable XML file"}};
+
+    for (const Case &fileAndCode : cases)
+    {
+        SCOPED_TRACE(fileAndCode.m_fileName);
         ConfigurationRun run;
-        EXPECT_EQ(fileAndCode.second, KestovaApi::ReadSettings(run.GetKestova(), fileAndCode.first));
-        EXPECT_EQ(0u, run.GetMessage().find(fileAndCode.first + ": ")) << run.GetMessage();
+        EXPECT_EQ(fileAndCode.m_statusCode, KestovaApi::ReadSettings(run.GetKestova(), fileAndCode.m_fileName));
+        EXPECT_EQ(0u, run.GetMessage().find(fileAndCode.m_fileName + ": ")) << run.GetMessage();
+        EXPECT_NE(std::string::npos, run.GetMessage().find(fileAndCode.m_reason)) << run.GetMessage();
         EXPECT_NE(STATUS_CODE_SUCCESS, run.m_harness.ProcessEvent());
         EXPECT_EQ(0u, run.m_nCounterRuns);
     }

@@ -1,0 +1,93 @@
+#include "ClientProcess.h"
+#include "FrameworkHarness.h"
+#include "ScratchDirectory.h"
+#include "TreeFileReader.h"
+
+#include "Persistency/BinaryFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace kestova;
+using namespace brellis_test;
+
+namespace
+{
+
+/// Each event gains hits and clusters, prints a line, draws a picture and adds an entry to the tree "T" of trees.h5.
+const std::string LONG_RUN_CONFIGURATION(
+    "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><MonitoringOutputDirectory>pictures</MonitoringOutputDirectory>"
+    "<algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>20</NCaloHitsToMake>"
+    "<SetCurrentListToInputList>true</SetCurrentListToInputList></algorithm>"
+    "<algorithm type=\"CreateClusters\"><MaxClusterHitDistance>8</MaxClusterHitDistance><OutputListName>Clusters</OutputListName>"
+    "</algorithm><algorithm type=\"DisplayLists\"><DisplayCurrentClusters>true</DisplayCurrentClusters></algorithm>"
+    "<algorithm type=\"WriteTree\"><FileName>trees.h5</FileName><TreeName>T</TreeName></algorithm></kestova>\n");
+
+const std::vector<std::string> LONG_RUN{"--config", "run.xml", "--events", "999999999", "--write-events", "events.bin"};
+
+/// The events of a binary event file, read to its clean end; -1 if it does not end cleanly.
+int CountEvents(const std::string &fileName)
+{
+    FrameworkHarness harness;
+    BinaryFileReader reader(fileName);
+    int nEvents(0);
+
+    for (StatusCode statusCode = reader.ReadEvent(harness.GetKestova()); STATUS_CODE_NOT_FOUND != statusCode;
+         statusCode = reader.ReadEvent(harness.GetKestova()))
+    {
+        if (STATUS_CODE_SUCCESS != statusCode)
+            return -1;
+
+        ++nEvents;
+        (void)harness.Reset();
+    }
+
+    return nEvents;
+}
+
+} // namespace
+
+TEST(Interruption, SigintOrSigtermEndsTheRunAfterTheCurrentEventWithTreesAndEventFileComplete)
+{
+    for (const auto &[signalNumber, exitCode] : {std::make_pair(SIGINT, 130), std::make_pair(SIGTERM, 143)})
+    {
+        SCOPED_TRACE(signalNumber);
+        const ScratchDirectory folder;
+        WriteWholeFile(folder / "run.xml", LONG_RUN_CONFIGURATION);
+
+        ClientProcess client(LONG_RUN, folder.GetPath());
+        ASSERT_TRUE(client.WaitFor("\n")) << client.GetStderr();
+        client.Signal(signalNumber);
+        EXPECT_EQ(exitCode, client.Wait()) << client.GetStderr();
+        EXPECT_EQ("", client.GetStderr());
+
+        // Every event that ran is in the tree and in the event file, which was put in place whole.
+        const std::uint64_t nEntries(TreeFileReader(folder / "trees.h5").GetNEntries("T"));
+        EXPECT_GE(nEntries, 1u);
+        EXPECT_EQ(static_cast<int>(nEntries), CountEvents(folder / "events.bin"));
+        EXPECT_EQ((std::vector<std::string>{"events.bin", "pictures", "run.xml", "stderr", "stdout", "trees.h5"}), folder.ListFiles());
+    }
+}
+
+TEST(Interruption, SigkillLeavesTheEarlierTreeAndEventFilesAsTheyWere)
+{
+    const ScratchDirectory folder;
+    WriteWholeFile(folder / "run.xml", LONG_RUN_CONFIGURATION);
+    {
+        ClientProcess earlierRun({"--config", "run.xml", "--events", "2", "--write-events", "events.bin"}, folder.GetPath());
+        ASSERT_EQ(0, earlierRun.Wait()) << earlierRun.GetStderr();
+    }
+
+    const std::string earlierEvents(ReadWholeFile(folder / "events.bin")), earlierTrees(ReadWholeFile(folder / "trees.h5"));
+
+    ClientProcess client(LONG_RUN, folder.GetPath());
+    ASSERT_TRUE(client.WaitFor("\n")) << client.GetStderr();
+    client.Signal(SIGKILL);
+    EXPECT_EQ(-SIGKILL, client.Wait());
+
+    EXPECT_EQ(earlierEvents, ReadWholeFile(folder / "events.bin"));
+    EXPECT_EQ(2, CountEvents(folder / "events.bin"));
+    EXPECT_EQ(earlierTrees, ReadWholeFile(folder / "trees.h5"));
+    EXPECT_EQ(2u, TreeFileReader(folder / "trees.h5").GetNEntries("T"));
+}

@@ -10,6 +10,7 @@
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
 #include <iostream>
+#include <sstream>
 
 namespace brellis_run
 {
@@ -28,7 +29,10 @@ int RunJob::Execute()
         exitCode = this->OpenEventFiles();
 
     if (EXIT_OK != exitCode)
+    {
+        this->EndRunBeforeAnyEvent();
         return exitCode;
+    }
 
     // With an input file and no --events, the file says how many events there are.
     EventLoop eventLoop(m_kestova, m_pFileReader.get(), m_pEventFileOutput.get());
@@ -89,6 +93,17 @@ ExitCode RunJob::OpenEventFiles()
     }
 
     return EXIT_OK;
+}
+
+void RunJob::EndRunBeforeAnyEvent()
+{
+    // Nothing ran, so there is nothing to save: the algorithms that save at the end of the run (WriteTree) could only
+    // say that they have nothing, after the one line that told what stopped the run.
+    std::ostringstream discarded;
+    std::streambuf *const pStderrBuffer(std::cerr.rdbuf(discarded.rdbuf()));
+    (void)KestovaApi::EndRun(m_kestova);
+    std::cerr.rdbuf(pStderrBuffer);
+    KestovaMonitoringApi::Release(m_kestova);
 }
 
 int RunJob::Finish(ExitCode exitCode)

@@ -28,6 +28,9 @@ private:
     ExitCode OpenEventFiles();
     int Finish(ExitCode exitCode);
 
+    /// Ends a run that stopped before its first event, quietly.
+    void EndRunBeforeAnyEvent();
+
     const RunOptions &m_options;
     kestova::Kestova m_kestova;
     std::unique_ptr<kestova::FileReader> m_pFileReader;

@@ -1,0 +1,199 @@
+#include "ClientProcess.h"
+#include "FrameworkHarness.h"
+#include "ScratchDirectory.h"
+#include "TreeFileReader.h"
+
+#include "Persistency/BinaryFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace kestova;
+using namespace brellis_test;
+
+namespace
+{
+
+/// Events of custom hits, to be written to an event file.
+const std::string GENERATING("<kestova><algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>4</NCaloHitsToMake>"
+                             "<SetCurrentListToInputList>true</SetCurrentListToInputList></algorithm></kestova>\n");
+
+/// Reads the input and adds an entry per event to the tree "T" of trees.h5.
+const std::string READING("<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"AccessLists\"/>"
+                          "<algorithm type=\"WriteTree\"><FileName>trees.h5</FileName><TreeName>T</TreeName></algorithm></kestova>\n");
+
+/// The events of a binary event file, read to its clean end; -1 if it does not end cleanly.
+int CountEvents(const std::string &fileName)
+{
+    FrameworkHarness harness;
+    BinaryFileReader reader(fileName);
+    int nEvents(0);
+
+    for (StatusCode statusCode = reader.ReadEvent(harness.GetKestova()); STATUS_CODE_NOT_FOUND != statusCode;
+         statusCode = reader.ReadEvent(harness.GetKestova()))
+    {
+        if (STATUS_CODE_SUCCESS != statusCode)
+            return -1;
+
+        ++nEvents;
+        (void)harness.Reset();
+    }
+
+    return nEvents;
+}
+
+std::size_t CountLines(const std::string &text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+/// A folder with the two configurations and three generated events in events.bin and events.xml.
+class BadInput : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WriteWholeFile(m_folder / "generating.xml", GENERATING);
+        WriteWholeFile(m_folder / "reading.xml", READING);
+
+        for (const std::string name : {"events.bin", "events.xml"})
+        {
+            ClientProcess generating({"--config", "generating.xml", "--events", "3", "--write-events", name}, m_folder.GetPath());
+            ASSERT_EQ(0, generating.Wait()) << generating.GetStderr();
+        }
+    }
+
+    ScratchDirectory m_folder;
+};
+
+} // namespace
+
+TEST_F(BadInput, InputDamagedInItsThirdEventKeepsWhatTheFirstTwoProduced)
+{
+    const std::string binary(ReadWholeFile(m_folder / "events.bin")), xml(ReadWholeFile(m_folder / "events.xml"));
+
+    // The length of the last hit's property, the last string of the file, made to claim far more than the file holds.
+    const std::string property("ExampleAdditionalProperty");
+    std::string longString(binary);
+    const unsigned int claimedLength(0x7fffffff);
+    std::memcpy(&longString[longString.rfind(property) - sizeof(claimedLength)], &claimedLength, sizeof(claimedLength));
+
+    struct Case
+    {
+        std::string m_fileName;
+        std::string m_bytes;
+        std::string m_reason;
+    };
+
+    const std::vector<Case> cases{
+        {"cut.bin", binary.substr(0, binary.size() - 30), "the file is cut inside the event"},
+        {"cut.xml", xml.substr(0, xml.rfind("<CaloHit")), "the file is cut inside the event"},
+        {"long-string.bin", longString, "a string field of 2147483647 characters"}};
+
+    for (const Case &damaged : cases)
+    {
+        SCOPED_TRACE(damaged.m_fileName);
+        WriteWholeFile(m_folder / damaged.m_fileName, damaged.m_bytes);
+        ClientProcess client({"--config", "reading.xml", "--input", damaged.m_fileName, "--write-events", "copy.bin"}, m_folder.GetPath());
+        EXPECT_EQ(4, client.Wait());
+
+        const std::string message(client.GetStderr());
+        EXPECT_EQ(1u, CountLines(message)) << message;
+        EXPECT_EQ(0u, message.find("brellis-run: --input: " + damaged.m_fileName + ": event 3")) << message;
+        EXPECT_NE(std::string::npos, message.find(damaged.m_reason)) << message;
+
+        EXPECT_EQ(2u, TreeFileReader(m_folder / "trees.h5").GetNEntries("T"));
+        EXPECT_EQ(2, CountEvents(m_folder / "copy.bin"));
+    }
+}
+
+TEST_F(BadInput, UnusableMonitoringOutputStopsTheRunBeforeTheFirstEvent)
+{
+    WriteWholeFile(m_folder / "a-file", "not a folder");
+    std::filesystem::create_directory(m_folder / "a-folder");
+    const std::string earlierOutput(ReadWholeFile(m_folder / "events.bin"));
+
+    const std::string display("<algorithm type=\"DisplayLists\"><DisplayCurrentCaloHits>true</DisplayCurrentCaloHits></algorithm>");
+    const auto withFolder([&](const std::string &folder) {
+        return "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled>\n<MonitoringOutputDirectory>" + folder +
+               "</MonitoringOutputDirectory>" + display + "</kestova>";
+    });
+    const auto withTreeFile([&](const std::string &fileName) {
+        return "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled>" + display + "\n<algorithm type=\"WriteTree\"><FileName>" +
+               fileName + "</FileName><TreeName>T</TreeName></algorithm></kestova>";
+    });
+
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {withFolder("a-file/pictures"), "run.xml: line 2: <MonitoringOutputDirectory>: the monitoring output folder \"a-file/pictures\" cannot be made"},
+        {withFolder("a-file"), "run.xml: line 2: <MonitoringOutputDirectory>: the monitoring output folder \"a-file\" cannot be made"},
+        {withTreeFile("missing/trees.h5"),
+         "run.xml: line 2: <algorithm type=\"WriteTree\">: the tree file \"missing/trees.h5\" cannot be written: the folder \"missing\" "
+         "does not exist"},
+        {withTreeFile("a-file/trees.h5"), "the tree file \"a-file/trees.h5\" cannot be written: \"a-file\" is not a folder"},
+        {withTreeFile("a-folder"), "the tree file \"a-folder\" cannot be written: it is a folder"}};
+
+    for (const auto &[configuration, messagePart] : cases)
+    {
+        SCOPED_TRACE(configuration);
+        WriteWholeFile(m_folder / "run.xml", configuration);
+        ClientProcess client({"--config", "run.xml", "--write-events", "events.bin"}, m_folder.GetPath());
+        EXPECT_EQ(5, client.Wait());
+
+        const std::string message(client.GetStderr());
+        EXPECT_EQ(1u, CountLines(message)) << message;
+        EXPECT_EQ(0u, message.find("brellis-run: monitoring output: ")) << message;
+        EXPECT_NE(std::string::npos, message.find(messagePart)) << message;
+
+        // No event ran, and the earlier event file of the same name is as it was.
+        EXPECT_EQ("", client.GetStdout());
+        EXPECT_EQ(earlierOutput, ReadWholeFile(m_folder / "events.bin"));
+    }
+
+    EXPECT_EQ((std::vector<std::string>{"a-file", "a-folder", "events.bin", "events.xml", "generating.xml", "reading.xml", "run.xml", "stderr",
+                                        "stdout"}),
+              m_folder.ListFiles());
+}
+
+// Permissions bind users other than root only; run as root, ctest runs these two again as another user.
+TEST_F(BadInput, UnreadableConfigurationStopsTheRunWithTheSystemsReason)
+{
+    if (0 == geteuid())
+        GTEST_SKIP() << "a file without read permission is readable all the same for root";
+
+    WriteWholeFile(m_folder / "run.xml", READING);
+    std::filesystem::permissions(m_folder / "run.xml", std::filesystem::perms::none);
+    ClientProcess client({"--config", "run.xml"}, m_folder.GetPath());
+    EXPECT_EQ(3, client.Wait());
+    EXPECT_EQ("brellis-run: configuration error: run.xml: the run configuration cannot be read: Permission denied\n",
+              client.GetStderr());
+}
+
+TEST_F(BadInput, ReadOnlyMonitoringOutputFolderStopsTheRunBeforeTheFirstEvent)
+{
+    if (0 == geteuid())
+        GTEST_SKIP() << "a folder without write permission is writable all the same for root";
+
+    std::filesystem::create_directory(m_folder / "read-only");
+    std::filesystem::permissions(m_folder / "read-only", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    WriteWholeFile(m_folder / "run.xml", "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><MonitoringOutputDirectory>"
+                                         "read-only</MonitoringOutputDirectory></kestova>");
+    ClientProcess client({"--config", "run.xml"}, m_folder.GetPath());
+    EXPECT_EQ(5, client.Wait());
+    EXPECT_NE(std::string::npos, client.GetStderr().find("the folder \"read-only\" cannot be written (Permission denied)"))
+        << client.GetStderr();
+}
+
+TEST_F(BadInput, TreeFileThatCannotBeSavedAtTheEndGivesExitCodeFiveAndIsLeftAlone)
+{
+    WriteWholeFile(m_folder / "trees.h5", "notes that are not a tree file");
+    ClientProcess client({"--config", "reading.xml", "--input", "events.bin", "--write-events", "copy.bin"}, m_folder.GetPath());
+    EXPECT_EQ(5, client.Wait());
+
+    const std::string message(client.GetStderr());
+    EXPECT_EQ(1u, CountLines(message)) << message;
+    EXPECT_NE(std::string::npos, message.find("tree \"T\" not saved to file \"trees.h5\"")) << message;
+    EXPECT_EQ("notes that are not a tree file", ReadWholeFile(m_folder / "trees.h5"));
+    EXPECT_EQ(3, CountEvents(m_folder / "copy.bin"));
+}

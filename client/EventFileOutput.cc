@@ -48,12 +48,13 @@ bool EventFileOutput::Open(const std::string &fileName, std::string &errorMessag
     const std::string pattern((target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string());
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    const int fd(target.filename().empty() ? -1 : mkstemp(buffer.data()));
+    std::error_code errorCode;
+    const bool isFolder(target.filename().empty() || std::filesystem::is_directory(target, errorCode));
+    const int fd(isFolder ? -1 : mkstemp(buffer.data()));
 
     if (fd < 0)
     {
-        errorMessage = fileName + ": cannot be opened for writing (" +
-                       (target.filename().empty() ? std::string("it names a folder") : std::strerror(errno)) + ")";
+        errorMessage = fileName + ": cannot be opened for writing (" + (isFolder ? std::string("it is a folder") : std::strerror(errno)) + ")";
         return false;
     }
 

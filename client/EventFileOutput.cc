@@ -54,7 +54,8 @@ bool EventFileOutput::Open(const std::string &fileName, std::string &errorMessag
 
     if (fd < 0)
     {
-        errorMessage = fileName + ": cannot be opened for writing (" + (isFolder ? std::string("it is a folder") : std::strerror(errno)) + ")";
+        errorMessage = fileName + ": cannot be opened for writing (" +
+                       (isFolder ? std::string("it is a folder") : std::strerror(errno)) + ")";
         return false;
     }
 

@@ -63,8 +63,8 @@ ExitCode EventLoop::ProcessAndWrite(const unsigned int iEvent) const
 {
     if (STATUS_CODE_SUCCESS != KestovaApi::ProcessEvent(m_kestova))
     {
-        std::cerr << "brellis-run: event " << iEvent << ": " << KestovaApi::GetLastErrorMessage(m_kestova) << "; the run stops here"
-                  << std::endl;
+        std::cerr << "brellis-run: event " << iEvent << ": " << KestovaApi::GetLastErrorMessage(m_kestova)
+                  << "; the run stops here" << std::endl;
         return EXIT_EVENT_FAILED;
     }
 

@@ -23,9 +23,6 @@ public:
     /// succeeded (also when a signal stopped the run early), EXIT_EVENT_FAILED or EXIT_INPUT_OUTPUT otherwise.
     ExitCode Run(const unsigned int nEvents, const bool isCountedByInput);
 
-    /// The number of events processed.
-    unsigned int GetNEventsProcessed() const { return m_nEventsProcessed; }
-
 private:
     /// Fills the event's input from the file: false at the end of the file or on a failure (then exitCode is set).
     bool ReadInput(ExitCode &exitCode) const;

@@ -99,8 +99,10 @@ bool PrepareMonitoringOutputs(const Kestova &kestova, const std::string &configF
     const TiXmlElement *const pRootElement(document.RootElement());
 
     const std::string &directory(kestova.GetSettings()->GetMonitoringOutputDirectory());
-    const TiXmlElement *const pDirectoryElement(pRootElement ? pRootElement->FirstChildElement("MonitoringOutputDirectory") : nullptr);
-    const std::string where(configFileName + ": " + (pDirectoryElement ? DescribeElement(pDirectoryElement) + ": " : std::string()));
+    const TiXmlElement *const pDirectoryElement(pRootElement ? pRootElement->FirstChildElement("MonitoringOutputDirectory")
+                                                             : nullptr);
+    const std::string where(configFileName + ": " +
+                            (pDirectoryElement ? DescribeElement(pDirectoryElement) + ": " : std::string()));
     std::error_code errorCode;
     std::filesystem::create_directories(directory, errorCode);
 

@@ -63,7 +63,8 @@ protected:
     int overflow(const int c) override
     {
         m_progressBar.Erase();
-        return traits_type::eq_int_type(c, traits_type::eof()) ? traits_type::not_eof(c) : m_pTarget->sputc(traits_type::to_char_type(c));
+        return traits_type::eq_int_type(c, traits_type::eof()) ? traits_type::not_eof(c)
+                                                               : m_pTarget->sputc(traits_type::to_char_type(c));
     }
 
     std::streamsize xsputn(const char *const pText, const std::streamsize n) override
@@ -163,7 +164,8 @@ std::string ProgressBar::MakeLine() const
         return prefix + count;
 
     const std::size_t barWidth(std::min<std::size_t>(40, terminalWidth - used - 1));
-    const std::size_t nFilled(std::min<std::size_t>(barWidth, static_cast<std::size_t>(barWidth * (static_cast<double>(m_nEventsDone) / m_nEventsTotal))));
+    const std::size_t nFilled(std::min<std::size_t>(
+        barWidth, static_cast<std::size_t>(barWidth * (static_cast<double>(m_nEventsDone) / m_nEventsTotal))));
     std::string bar(nFilled, '=');
 
     if (nFilled < barWidth)

@@ -17,9 +17,7 @@ namespace brellis_run
 
 using namespace kestova;
 
-RunJob::RunJob(const RunOptions &options) : m_options(options)
-{
-}
+RunJob::RunJob(const RunOptions &options) : m_options(options) {}
 
 int RunJob::Execute()
 {

@@ -17,6 +17,6 @@ constexpr unsigned int MAX_XML_ATTRIBUTES = 64;
 /// or not it is ever closed; comments, CDATA sections, processing instructions, declarations and quoted attribute
 /// values are skipped.
 std::string FindXmlLimitBreach(const std::string &text, const unsigned int maxDepth = MAX_XML_NESTING_DEPTH,
-    const unsigned int maxAttributes = MAX_XML_ATTRIBUTES);
+                               const unsigned int maxAttributes = MAX_XML_ATTRIBUTES);
 
 } // namespace kestova

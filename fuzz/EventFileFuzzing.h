@@ -13,24 +13,25 @@ namespace brellis_fuzz
 
 /// The run configuration under which read events are processed: the pseudo-layer plugin sees every position read, and
 /// a reconstruction chain (clusters, vertices, pfos, printed lists) runs over whatever the file held.
-const std::string EVENT_FILE_CHAIN("<kestova><PseudoLayerPlugin type=\"ExamplePseudoLayer\"><ZPitch>2</ZPitch></PseudoLayerPlugin>"
-                                   "<algorithm type=\"AccessLists\"/>"
-                                   "<algorithm type=\"CreateClusters\"><MaxClusterHitDistance>10</MaxClusterHitDistance>"
-                                   "<OutputListName>Clusters</OutputListName></algorithm>"
-                                   "<algorithm type=\"CreateVertices\"><OutputListName>Vertices</OutputListName></algorithm>"
-                                   "<algorithm type=\"CreatePfos\"><OutputListName>Pfos</OutputListName></algorithm>"
-                                   "<algorithm type=\"DisplayLists\"><DisplayCurrentCaloHits>true</DisplayCurrentCaloHits>"
-                                   "<DisplayCurrentTracks>true</DisplayCurrentTracks>"
-                                   "<DisplayCurrentMCParticles>true</DisplayCurrentMCParticles>"
-                                   "<DisplayCurrentClusters>true</DisplayCurrentClusters>"
-                                   "<DisplayCurrentPfos>true</DisplayCurrentPfos></algorithm></kestova>");
+const std::string
+    EVENT_FILE_CHAIN("<kestova><PseudoLayerPlugin type=\"ExamplePseudoLayer\"><ZPitch>2</ZPitch></PseudoLayerPlugin>"
+                     "<algorithm type=\"AccessLists\"/>"
+                     "<algorithm type=\"CreateClusters\"><MaxClusterHitDistance>10</MaxClusterHitDistance>"
+                     "<OutputListName>Clusters</OutputListName></algorithm>"
+                     "<algorithm type=\"CreateVertices\"><OutputListName>Vertices</OutputListName></algorithm>"
+                     "<algorithm type=\"CreatePfos\"><OutputListName>Pfos</OutputListName></algorithm>"
+                     "<algorithm type=\"DisplayLists\"><DisplayCurrentCaloHits>true</DisplayCurrentCaloHits>"
+                     "<DisplayCurrentTracks>true</DisplayCurrentTracks>"
+                     "<DisplayCurrentMCParticles>true</DisplayCurrentMCParticles>"
+                     "<DisplayCurrentClusters>true</DisplayCurrentClusters>"
+                     "<DisplayCurrentPfos>true</DisplayCurrentPfos></algorithm></kestova>");
 
 /// What reading a file gave.
 struct ReadOutcome
 {
-    unsigned int m_nEventsRead = 0;    ///< events read whole
-    bool m_isCleanEnd = false;         ///< whether reading ended at a clean end of the file, not on a failure
-    bool m_isOpened = false;           ///< whether the reader accepted the file at all
+    unsigned int m_nEventsRead = 0; ///< events read whole
+    bool m_isCleanEnd = false;      ///< whether reading ended at a clean end of the file, not on a failure
+    bool m_isOpened = false;        ///< whether the reader accepted the file at all
 };
 
 /// Reads every event of the file under EVENT_FILE_CHAIN, writes each event read whole to rewrittenPath with WRITER

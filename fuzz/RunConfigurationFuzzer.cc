@@ -13,8 +13,8 @@ using namespace kestova;
 namespace
 {
 
-/// Hits that content may make in the one event: a configuration asking for more (a count of 4294967295 hits is a valid
-/// setting) describes a long run, not a fault, so the framework refuses the next hit and the event ends there.
+/// Hits that content may make in an event: a configuration asking for more (a count of 4294967295 hits is a valid
+/// setting) describes a long run, not a fault, so the framework refuses the next hit once and that event ends there.
 const unsigned int MAX_CONTENT_HITS(2000);
 
 /// Whether every file that the configuration can name stays inside the scratch folder. Paths come from texts
@@ -40,7 +40,7 @@ bool IsConfinedToTheScratchFolder(const std::string &text)
 } // namespace
 
 // The input is a run configuration for a framework instance with the example content registered, as brellis-run
-// registers it. An accepted configuration then processes one event of example input, so that the Run paths of
+// registers it. An accepted configuration then processes two events of example input, so that the Run paths of
 // whatever it configured (and the monitoring output it asks for) run too.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *pData, std::size_t size)
 {
@@ -55,16 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *pData, std::size_t siz
         Kestova kestova;
         FuzzingEnvironment::RegisterContent(kestova);
 
-        if (STATUS_CODE_SUCCESS != KestovaApi::FailContentCall(kestova, "CaloHit::Create", STATUS_CODE_OUT_OF_RANGE, MAX_CONTENT_HITS))
-            FuzzingEnvironment::Fail("the hit limit cannot be set");
-
         const StatusCode statusCode(KestovaApi::ReadSettingsFromString(kestova, text, "fuzzed.xml"));
 
         if ((STATUS_CODE_SUCCESS != statusCode) && KestovaApi::GetLastErrorMessage(kestova).empty())
             FuzzingEnvironment::Fail("a refused configuration gives no message");
 
-        if (STATUS_CODE_SUCCESS == statusCode)
+        // Two events, so that what content keeps from one event to the next (random engines, trees, picture numbers)
+        // is used again.
+        for (unsigned int iEvent = 0; (STATUS_CODE_SUCCESS == statusCode) && (iEvent < 2); ++iEvent)
         {
+            if (STATUS_CODE_SUCCESS !=
+                KestovaApi::FailContentCall(kestova, "CaloHit::Create", STATUS_CODE_OUT_OF_RANGE, MAX_CONTENT_HITS))
+                FuzzingEnvironment::Fail("the hit limit cannot be set");
+
             FuzzingEnvironment::AddExampleInput(kestova);
             const StatusCode eventStatusCode(KestovaApi::ProcessEvent(kestova));
 
@@ -73,10 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *pData, std::size_t siz
 
             (void)KestovaApi::Reset(kestova);
         }
-        else if (STATUS_CODE_NOT_ALLOWED != KestovaApi::ProcessEvent(kestova))
-        {
+
+        if ((STATUS_CODE_SUCCESS != statusCode) && (STATUS_CODE_NOT_ALLOWED != KestovaApi::ProcessEvent(kestova)))
             FuzzingEnvironment::Fail("an event is processed after the configuration was refused");
-        }
 
         // Ending the run deletes the algorithms, which is when trees are saved.
         (void)KestovaApi::EndRun(kestova);

@@ -21,8 +21,9 @@ const std::string GENERATING("<kestova><algorithm type=\"CreateAdditionalCaloHit
                              "<SetCurrentListToInputList>true</SetCurrentListToInputList></algorithm></kestova>\n");
 
 /// Reads the input and adds an entry per event to the tree "T" of trees.h5.
-const std::string READING("<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"AccessLists\"/>"
-                          "<algorithm type=\"WriteTree\"><FileName>trees.h5</FileName><TreeName>T</TreeName></algorithm></kestova>\n");
+const std::string
+    READING("<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"AccessLists\"/>"
+            "<algorithm type=\"WriteTree\"><FileName>trees.h5</FileName><TreeName>T</TreeName></algorithm></kestova>\n");
 
 /// The events of a binary event file, read to its clean end; -1 if it does not end cleanly.
 int CountEvents(const std::string &fileName)
@@ -87,16 +88,16 @@ TEST_F(BadInput, InputDamagedInItsThirdEventKeepsWhatTheFirstTwoProduced)
         std::string m_reason;
     };
 
-    const std::vector<Case> cases{
-        {"cut.bin", binary.substr(0, binary.size() - 30), "the file is cut inside the event"},
-        {"cut.xml", xml.substr(0, xml.rfind("<CaloHit")), "the file is cut inside the event"},
-        {"long-string.bin", longString, "a string field of 2147483647 characters"}};
+    const std::vector<Case> cases{{"cut.bin", binary.substr(0, binary.size() - 30), "the file is cut inside the event"},
+                                  {"cut.xml", xml.substr(0, xml.rfind("<CaloHit")), "the file is cut inside the event"},
+                                  {"long-string.bin", longString, "a string field of 2147483647 characters"}};
 
     for (const Case &damaged : cases)
     {
         SCOPED_TRACE(damaged.m_fileName);
         WriteWholeFile(m_folder / damaged.m_fileName, damaged.m_bytes);
-        ClientProcess client({"--config", "reading.xml", "--input", damaged.m_fileName, "--write-events", "copy.bin"}, m_folder.GetPath());
+        ClientProcess client({"--config", "reading.xml", "--input", damaged.m_fileName, "--write-events", "copy.bin"},
+                             m_folder.GetPath());
         EXPECT_EQ(4, client.Wait());
 
         const std::string message(client.GetStderr());
@@ -115,22 +116,30 @@ TEST_F(BadInput, UnusableMonitoringOutputStopsTheRunBeforeTheFirstEvent)
     std::filesystem::create_directory(m_folder / "a-folder");
     const std::string earlierOutput(ReadWholeFile(m_folder / "events.bin"));
 
-    const std::string display("<algorithm type=\"DisplayLists\"><DisplayCurrentCaloHits>true</DisplayCurrentCaloHits></algorithm>");
-    const auto withFolder([&](const std::string &folder) {
-        return "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled>\n<MonitoringOutputDirectory>" + folder +
-               "</MonitoringOutputDirectory>" + display + "</kestova>";
-    });
-    const auto withTreeFile([&](const std::string &fileName) {
-        return "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled>" + display + "\n<algorithm type=\"WriteTree\"><FileName>" +
-               fileName + "</FileName><TreeName>T</TreeName></algorithm></kestova>";
-    });
+    const std::string display(
+        "<algorithm type=\"DisplayLists\"><DisplayCurrentCaloHits>true</DisplayCurrentCaloHits></algorithm>");
+    const auto withFolder(
+        [&](const std::string &folder)
+        {
+            return "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled>\n<MonitoringOutputDirectory>" + folder +
+                   "</MonitoringOutputDirectory>" + display + "</kestova>";
+        });
+    const auto withTreeFile(
+        [&](const std::string &fileName)
+        {
+            return "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled>" + display +
+                   "\n<algorithm type=\"WriteTree\"><FileName>" + fileName +
+                   "</FileName><TreeName>T</TreeName></algorithm></kestova>";
+        });
 
     const std::vector<std::pair<std::string, std::string>> cases{
-        {withFolder("a-file/pictures"), "run.xml: line 2: <MonitoringOutputDirectory>: the monitoring output folder \"a-file/pictures\" cannot be made"},
-        {withFolder("a-file"), "run.xml: line 2: <MonitoringOutputDirectory>: the monitoring output folder \"a-file\" cannot be made"},
-        {withTreeFile("missing/trees.h5"),
-         "run.xml: line 2: <algorithm type=\"WriteTree\">: the tree file \"missing/trees.h5\" cannot be written: the folder \"missing\" "
-         "does not exist"},
+        {withFolder("a-file/pictures"),
+         "run.xml: line 2: <MonitoringOutputDirectory>: the monitoring output folder \"a-file/pictures\" cannot be made"},
+        {withFolder("a-file"),
+         "run.xml: line 2: <MonitoringOutputDirectory>: the monitoring output folder \"a-file\" cannot be made"},
+        {withTreeFile("missing/trees.h5"), "run.xml: line 2: <algorithm type=\"WriteTree\">: the tree file \"missing/trees.h5\" "
+                                           "cannot be written: the folder \"missing\" "
+                                           "does not exist"},
         {withTreeFile("a-file/trees.h5"), "the tree file \"a-file/trees.h5\" cannot be written: \"a-file\" is not a folder"},
         {withTreeFile("a-folder"), "the tree file \"a-folder\" cannot be written: it is a folder"}};
 
@@ -151,8 +160,8 @@ TEST_F(BadInput, UnusableMonitoringOutputStopsTheRunBeforeTheFirstEvent)
         EXPECT_EQ(earlierOutput, ReadWholeFile(m_folder / "events.bin"));
     }
 
-    EXPECT_EQ((std::vector<std::string>{"a-file", "a-folder", "events.bin", "events.xml", "generating.xml", "reading.xml", "run.xml", "stderr",
-                                        "stdout"}),
+    EXPECT_EQ((std::vector<std::string>{"a-file", "a-folder", "events.bin", "events.xml", "generating.xml", "reading.xml",
+                                        "run.xml", "stderr", "stdout"}),
               m_folder.ListFiles());
 }
 

@@ -27,9 +27,9 @@ class ClientProcess
 public:
     enum Terminal
     {
-        NO_TERMINAL,      ///< both streams to files
-        STDERR_TERMINAL,  ///< standard error to the terminal
-        BOTH_TERMINAL     ///< standard output and error to the terminal
+        NO_TERMINAL,     ///< both streams to files
+        STDERR_TERMINAL, ///< standard error to the terminal
+        BOTH_TERMINAL    ///< standard output and error to the terminal
     };
 
     ClientProcess(const std::vector<std::string> &arguments, const std::string &folder, const Terminal terminal = NO_TERMINAL) :

@@ -66,7 +66,8 @@ TEST(Interruption, SigintOrSigtermEndsTheRunAfterTheCurrentEventWithTreesAndEven
         const std::uint64_t nEntries(TreeFileReader(folder / "trees.h5").GetNEntries("T"));
         EXPECT_GE(nEntries, 1u);
         EXPECT_EQ(static_cast<int>(nEntries), CountEvents(folder / "events.bin"));
-        EXPECT_EQ((std::vector<std::string>{"events.bin", "pictures", "run.xml", "stderr", "stdout", "trees.h5"}), folder.ListFiles());
+        EXPECT_EQ((std::vector<std::string>{"events.bin", "pictures", "run.xml", "stderr", "stdout", "trees.h5"}),
+                  folder.ListFiles());
     }
 }
 

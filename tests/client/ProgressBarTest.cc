@@ -106,9 +106,10 @@ TEST(ProgressBar, InputFileOfUnknownLengthShowsTheEventsDone)
 TEST(ProgressBar, LinesOfOutputOnTheSameTerminalClearTheBarFirst)
 {
     const ScratchDirectory folder;
-    WriteWholeFile(folder / "run.xml", "<kestova>" + SLOW_EVENTS +
-                                           "<algorithm type=\"DisplayLists\"><DisplayCurrentClusters>true</DisplayCurrentClusters>"
-                                           "</algorithm></kestova>");
+    WriteWholeFile(folder / "run.xml",
+                   "<kestova>" + SLOW_EVENTS +
+                       "<algorithm type=\"DisplayLists\"><DisplayCurrentClusters>true</DisplayCurrentClusters>"
+                       "</algorithm></kestova>");
     ClientProcess client({"--config", "run.xml", "--events", "999999999"}, folder.GetPath(), ClientProcess::BOTH_TERMINAL);
     ASSERT_TRUE(client.WaitFor("events"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));

@@ -3,12 +3,17 @@
 #include "Api/KestovaApi.h"
 #include "ExampleAlgorithmTools/ExampleAlgorithmTool.h"
 #include "ExampleAlgorithms/AccessListsAlgorithm.h"
+#include "ExampleAlgorithms/CreateAdditionalCaloHitsAlgorithm.h"
 #include "ExampleAlgorithms/CreateClustersAlgorithm.h"
 #include "ExampleAlgorithms/CreatePfosAlgorithm.h"
 #include "ExampleAlgorithms/CreateVerticesAlgorithm.h"
+#include "ExampleAlgorithms/DisplayListsAlgorithm.h"
 #include "ExampleAlgorithms/MergeClustersAlgorithm.h"
+#include "ExampleAlgorithms/SelectHitSubsetAlgorithm.h"
 #include "ExampleAlgorithms/UseAlgorithmToolAlgorithm.h"
 #include "ExampleAlgorithms/UsePluginsAlgorithm.h"
+#include "ExampleAlgorithms/WriteTreeAlgorithm.h"
+#include "ExampleObjects/ExampleCaloHit.h"
 #include "ExamplePlugins/ExampleEnergyCorrectionPlugin.h"
 #include "ExamplePlugins/ExampleParticleIdPlugin.h"
 #include "ExamplePlugins/ExamplePseudoLayerPlugin.h"
@@ -21,6 +26,10 @@ using namespace kestova;
 StatusCode RegisterExampleContent(const Kestova &kestova)
 {
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "AccessLists", new brellis::AccessListsAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateAdditionalCaloHits",
+                                                           new brellis::CreateAdditionalCaloHitsAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "SelectHitSubset", new brellis::SelectHitSubsetAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateClusters", new brellis::CreateClustersAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateVertices", new brellis::CreateVerticesAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreatePfos", new brellis::CreatePfosAlgorithm::Factory));
@@ -28,6 +37,8 @@ StatusCode RegisterExampleContent(const Kestova &kestova)
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmFactory(kestova, "UseAlgorithmTool", new brellis::UseAlgorithmToolAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "UsePlugins", new brellis::UsePluginsAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "DisplayLists", new brellis::DisplayListsAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "WriteTree", new brellis::WriteTreeAlgorithm::Factory));
 
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmToolFactory(kestova, "ExampleAlgorithmTool", new brellis::ExampleAlgorithmTool::Factory));
@@ -37,6 +48,9 @@ StatusCode RegisterExampleContent(const Kestova &kestova)
     RETURN_ON_FAILURE(KestovaApi::RegisterParticleIdPlugin(kestova, "ExampleParticleId", new brellis::ExampleParticleIdPlugin));
     RETURN_ON_FAILURE(
         KestovaApi::RegisterPseudoLayerPlugin(kestova, "ExamplePseudoLayer", new brellis::ExamplePseudoLayerPlugin));
+
+    // Event files then read and write the library's custom hits with their property.
+    RETURN_ON_FAILURE(KestovaApi::SetCaloHitFactory(kestova, new ExampleCaloHitFactory));
 
     return STATUS_CODE_SUCCESS;
 }

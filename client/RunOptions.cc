@@ -61,6 +61,17 @@ bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, st
             options.m_isNEventsGiven = true;
             ++index;
         }
+        else if (("--input" == argument) || ("--write-events" == argument))
+        {
+            if (!hasValue)
+            {
+                errorMessage = argument + " needs a file name";
+                return false;
+            }
+
+            std::string &fileName(("--input" == argument) ? options.m_inputFileName : options.m_outputFileName);
+            fileName = argv[++index];
+        }
         else
         {
             errorMessage = "unknown argument \"" + argument + "\"";
@@ -73,13 +84,18 @@ bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, st
 
 std::string GetUsage()
 {
-    return "Usage: brellis-run [--config FILE] [--events N]\n"
+    return "Usage: brellis-run [--config FILE] [--events N] [--input FILE] [--write-events FILE]\n"
            "\n"
            "Runs the algorithms of a run configuration over events with the Brellis example content.\n"
            "\n"
-           "  --config FILE  the run configuration (default: the shipped example chain, default.xml)\n"
-           "  --events N     number of events to process (default: 5)\n"
-           "  --help         show this text\n"
+           "  --config FILE        the run configuration (default: the shipped example chain, default.xml)\n"
+           "  --events N           number of events to process (default: 5, or every event of the --input file)\n"
+           "  --input FILE         take the input of successive events from an event file, binary or XML (told by\n"
+           "                       the file itself); a file with fewer events than --events asks ends the run after\n"
+           "                       its last event, a file cut inside an event is an error\n"
+           "  --write-events FILE  write every processed event, with the hits made during it, to an event file: XML\n"
+           "                       for a name ending in .xml, binary otherwise\n"
+           "  --help               show this text\n"
            "\n"
            "Exit codes: 0 every event succeeded; 1 an algorithm failed (earlier events are kept);\n"
            "2 bad command line; 3 the run configuration cannot be read or used; 4 an event file cannot be read or written.\n";

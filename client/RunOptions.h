@@ -21,6 +21,8 @@ struct RunOptions
     std::string m_configFileName;   ///< the run configuration; the shipped default when not given
     unsigned int m_nEvents = 5;     ///< events to process
     bool m_isNEventsGiven = false;  ///< whether --events was given
+    std::string m_inputFileName;    ///< the event file whose events are the input; none when empty
+    std::string m_outputFileName;   ///< the event file that receives every processed event; none when empty
     bool m_showHelp = false;
 };
 

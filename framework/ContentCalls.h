@@ -39,6 +39,14 @@ public:
     /// Whether the name is a call, and which.
     static bool FromName(const std::string &name, ContentCall &call);
 
+    /// Whether the call returns a status code and so can be made to fail; the availability and muon tests answer a
+    /// bool and are only counted.
+    static bool CanFail(const ContentCall call)
+    {
+        return (ContentCall::IsAvailableCaloHit != call) && (ContentCall::IsAvailableCluster != call) &&
+            (ContentCall::IsAvailableVertex != call) && (ContentCall::IsMuon != call);
+    }
+
     /// Counts the call; gives the armed failure's code when it is due, else STATUS_CODE_SUCCESS.
     StatusCode Enter(const ContentCall call)
     {

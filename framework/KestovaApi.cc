@@ -127,7 +127,7 @@ StatusCode KestovaApi::FailContentCall(const Kestova &kestova, const std::string
 {
     ContentCall call;
 
-    if (!ContentCalls::FromName(callName, call) || (STATUS_CODE_SUCCESS == statusCode))
+    if (!ContentCalls::FromName(callName, call) || !ContentCalls::CanFail(call) || (STATUS_CODE_SUCCESS == statusCode))
         return STATUS_CODE_INVALID_PARAMETER;
 
     KestovaImpl::Of(kestova).GetContentCalls().Arm(call, statusCode, nCallsToLetPass);

@@ -48,6 +48,34 @@ ContentCall Typed(const ContentCall firstOfSix)
     return static_cast<ContentCall>(static_cast<int>(firstOfSix) + TypeIndex<T>::value);
 }
 
+/// Whether the objects may be saved: a saved pfo outlives its algorithm, so the clusters and vertices it holds must not
+/// sit in a temporary list that goes when the algorithm returns.
+template <typename T>
+bool MayBeSaved(KestovaImpl &kestova, const std::vector<const T *> &objects)
+{
+    if constexpr (std::is_same<T, ParticleFlowObject>::value)
+    {
+        for (const ParticleFlowObject *const pPfo : objects)
+        {
+            for (const Cluster *const pCluster : pPfo->GetClusterList())
+            {
+                if (kestova.GetManager<Cluster>().IsInTemporaryList(pCluster))
+                    return false;
+            }
+
+            for (const Vertex *const pVertex : pPfo->GetVertexList())
+            {
+                if (kestova.GetManager<Vertex>().IsInTemporaryList(pVertex))
+                    return false;
+            }
+        }
+    }
+
+    (void)kestova;
+    (void)objects;
+    return true;
+}
+
 } // namespace
 
 template <typename LIST>
@@ -120,7 +148,12 @@ StatusCode KestovaContentApi::SaveList(const Algorithm &algorithm, const std::st
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
 
-    return kestova.GetManager<OBJECT>().SaveCurrentList(newListName);
+    ObjectManager<OBJECT> &manager(kestova.GetManager<OBJECT>());
+
+    if (!MayBeSaved(kestova, *manager.GetCurrentList()))
+        return STATUS_CODE_NOT_ALLOWED;
+
+    return manager.SaveCurrentList(newListName);
 }
 
 template <typename LIST>
@@ -132,6 +165,9 @@ StatusCode KestovaContentApi::SaveList(const Algorithm &algorithm, const LIST &l
 
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
+
+    if (!MayBeSaved(kestova, list))
+        return STATUS_CODE_NOT_ALLOWED;
 
     return kestova.GetManager<T>().SaveList(list, newListName);
 }

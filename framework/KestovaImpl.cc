@@ -208,6 +208,7 @@ StatusCode KestovaImpl::ReadSettings(const std::string &xmlText, const std::stri
         m_topLevelAlgorithms.push_back(m_algorithmsByName.at(instanceName));
     }
 
+    m_isConfigured = true;
     return STATUS_CODE_SUCCESS;
 }
 
@@ -552,9 +553,11 @@ StatusCode KestovaImpl::RunAlgorithmByName(const std::string &instanceName)
 
 StatusCode KestovaImpl::ProcessEvent()
 {
-    if (m_isRunEnded || !m_hasReadSettings)
+    // A refused configuration may have left some algorithms made; none of them runs.
+    if (m_isRunEnded || !m_isConfigured)
     {
-        m_lastErrorMessage = m_isRunEnded ? "the run has ended" : "the run configuration has not been read";
+        m_lastErrorMessage = m_isRunEnded ? "the run has ended"
+                                          : (m_hasReadSettings ? "the run configuration was refused" : "the run configuration has not been read");
         return STATUS_CODE_NOT_ALLOWED;
     }
 

@@ -157,6 +157,7 @@ private:
     unsigned int m_nEventsProcessed = 0;
     unsigned int m_scopeDepth = 0;
     bool m_hasReadSettings = false;
+    bool m_isConfigured = false; ///< the run configuration was read without error
     bool m_isRunEnded = false;
 };
 

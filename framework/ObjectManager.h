@@ -204,6 +204,13 @@ public:
     /// Whether the manager holds this non-input object (constant time).
     bool Holds(const T *const pObject) const { return m_owned.count(pObject) > 0; }
 
+    /// Whether a non-input object sits in a temporary list, and so goes when that list's algorithm returns.
+    bool IsInTemporaryList(const T *const pObject) const
+    {
+        const auto iter(m_owned.find(pObject));
+        return (m_owned.end() != iter) && iter->second.m_pList->m_isTemporary;
+    }
+
     /// The name of the list that holds a non-input object, or empty.
     std::string GetListNameOf(const T *const pObject) const
     {

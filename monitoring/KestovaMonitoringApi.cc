@@ -1,25 +1,197 @@
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
-// An empty working skeleton until the display and tree writers land.
+#include "Api/KestovaApi.h"
+#include "Hdf5TreeFile.h"
+#include "Kestova/Kestova.h"
+#include "MonitoringRegistry.h"
+
+#include <iostream>
+#include <new>
+
 namespace kestova
 {
 
-void KestovaMonitoringApi::VisualizeCaloHits(const Kestova &, const CaloHitList *const, const std::string &, const Color) {}
-void KestovaMonitoringApi::VisualizeTracks(const Kestova &, const TrackList *const, const std::string &, const Color) {}
-void KestovaMonitoringApi::VisualizeMCParticles(const Kestova &, const MCParticleList *const, const std::string &, const Color,
-    const std::map<int, float> *const) {}
-void KestovaMonitoringApi::VisualizeClusters(const Kestova &, const ClusterList *const, const std::string &, const Color, const bool) {}
-void KestovaMonitoringApi::VisualizeVertices(const Kestova &, const VertexList *const, const std::string &, const Color) {}
-void KestovaMonitoringApi::VisualizeParticleFlowObjects(const Kestova &, const PfoList *const, const std::string &, const Color,
-    const bool, const bool) {}
-void KestovaMonitoringApi::ViewEvent(const Kestova &) {}
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &, const std::string &, const std::string &, int) {}
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &, const std::string &, const std::string &, float) {}
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &, const std::string &, const std::string &, double) {}
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &, const std::string &, const std::string &, const std::vector<float> *const) {}
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &, const std::string &, const std::string &, const std::vector<double> *const) {}
-void KestovaMonitoringApi::SetTreeVariable(const Kestova &, const std::string &, const std::string &, const std::vector<int> *const) {}
-void KestovaMonitoringApi::FillTree(const Kestova &, const std::string &) {}
-void KestovaMonitoringApi::SaveTree(const Kestova &, const std::string &, const std::string &, const std::string &) {}
+namespace
+{
+
+template <typename LIST, typename MAKE>
+void AddList(const Kestova &kestova, const LIST *const pList, const char *const pOperation, const std::string &name,
+             const MAKE &make)
+{
+    if (!pList)
+    {
+        std::cerr << "KestovaMonitoringApi::" << pOperation << ": list \"" << name << "\" handed over as null; drawn empty"
+                  << std::endl;
+    }
+
+    const LIST emptyList;
+    MonitoringRegistry::Get(kestova).GetEventDisplay().AddList(make(pList ? *pList : emptyList),
+                                                               KestovaApi::GetNEventsProcessed(kestova));
+}
+
+template <typename T>
+void SetVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                 const TreeVariable::Type type, const T &value)
+{
+    std::string error;
+
+    if (!MonitoringRegistry::Get(kestova).GetTree(treeName).SetVariable(variableName, type, value, error))
+    {
+        std::cerr << "KestovaMonitoringApi::SetTreeVariable: variable \"" << variableName << "\" of tree \"" << treeName
+                  << "\" not set: " << error << std::endl;
+    }
+}
+
+template <typename T>
+void SetVectorVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                       const TreeVariable::Type type, const std::vector<T> *const pVector)
+{
+    if (!pVector)
+    {
+        std::cerr << "KestovaMonitoringApi::SetTreeVariable: variable \"" << variableName << "\" of tree \"" << treeName
+                  << "\" not set: the vector pointer is null" << std::endl;
+        return;
+    }
+
+    SetVariable(kestova, treeName, variableName, type, *pVector);
+}
+
+} // namespace
+
+void KestovaMonitoringApi::VisualizeCaloHits(const Kestova &kestova, const CaloHitList *const pCaloHitList,
+                                             const std::string &name, const Color color)
+{
+    AddList(kestova, pCaloHitList, "VisualizeCaloHits", name,
+            [&](const CaloHitList &list) { return DisplayList::FromCaloHits(list, name, color); });
+}
+
+void KestovaMonitoringApi::VisualizeTracks(const Kestova &kestova, const TrackList *const pTrackList, const std::string &name,
+                                           const Color color)
+{
+    AddList(kestova, pTrackList, "VisualizeTracks", name,
+            [&](const TrackList &list) { return DisplayList::FromTracks(list, name, color); });
+}
+
+void KestovaMonitoringApi::VisualizeMCParticles(const Kestova &kestova, const MCParticleList *const pMCParticleList,
+                                                const std::string &name, const Color color,
+                                                const std::map<int, float> *const pParticleSuppressionMap)
+{
+    AddList(kestova, pMCParticleList, "VisualizeMCParticles", name,
+            [&](const MCParticleList &list) { return DisplayList::FromMCParticles(list, name, color, pParticleSuppressionMap); });
+}
+
+void KestovaMonitoringApi::VisualizeClusters(const Kestova &kestova, const ClusterList *const pClusterList,
+                                             const std::string &name, const Color color, const bool showAssociatedTracks)
+{
+    AddList(kestova, pClusterList, "VisualizeClusters", name,
+            [&](const ClusterList &list) { return DisplayList::FromClusters(list, name, color, showAssociatedTracks); });
+}
+
+void KestovaMonitoringApi::VisualizeVertices(const Kestova &kestova, const VertexList *const pVertexList, const std::string &name,
+                                             const Color color)
+{
+    AddList(kestova, pVertexList, "VisualizeVertices", name,
+            [&](const VertexList &list) { return DisplayList::FromVertices(list, name, color); });
+}
+
+void KestovaMonitoringApi::VisualizeParticleFlowObjects(const Kestova &kestova, const PfoList *const pPfoList,
+                                                        const std::string &name, const Color color, const bool showVertices,
+                                                        const bool displayPfoHierarchy)
+{
+    AddList(kestova, pPfoList, "VisualizeParticleFlowObjects", name,
+            [&](const PfoList &list) { return DisplayList::FromPfos(list, name, color, showVertices, displayPfoHierarchy); });
+}
+
+void KestovaMonitoringApi::ViewEvent(const Kestova &kestova)
+{
+    MonitoringRegistry::Get(kestova).GetEventDisplay().View(kestova.GetSettings()->GetMonitoringOutputDirectory(),
+                                                            KestovaApi::GetNEventsProcessed(kestova));
+}
+
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           int value)
+{
+    SetVariable(kestova, treeName, variableName, TreeVariable::INT, value);
+}
+
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           float value)
+{
+    SetVariable(kestova, treeName, variableName, TreeVariable::FLOAT, value);
+}
+
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           double value)
+{
+    SetVariable(kestova, treeName, variableName, TreeVariable::DOUBLE, value);
+}
+
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           const std::vector<float> *const pVector)
+{
+    SetVectorVariable(kestova, treeName, variableName, TreeVariable::FLOAT_VECTOR, pVector);
+}
+
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           const std::vector<double> *const pVector)
+{
+    SetVectorVariable(kestova, treeName, variableName, TreeVariable::DOUBLE_VECTOR, pVector);
+}
+
+void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                           const std::vector<int> *const pVector)
+{
+    SetVectorVariable(kestova, treeName, variableName, TreeVariable::INT_VECTOR, pVector);
+}
+
+void KestovaMonitoringApi::FillTree(const Kestova &kestova, const std::string &treeName)
+{
+    MonitoringRegistry::Get(kestova).GetTree(treeName).Fill();
+}
+
+void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &treeName, const std::string &fileName,
+                                    const std::string &fileOptions)
+{
+    const auto report(
+        [&](const std::string &reason)
+        {
+            std::cerr << "KestovaMonitoringApi::SaveTree: tree \"" << treeName << "\" not saved to file \"" << fileName
+                      << "\": " << reason << std::endl;
+        });
+
+    Hdf5TreeFile::Option option(Hdf5TreeFile::UPDATE);
+
+    if (!Hdf5TreeFile::ParseOption(fileOptions, option))
+    {
+        report("unknown file option \"" + fileOptions + "\" (expected \"UPDATE\", \"RECREATE\" or \"NEW\")");
+        return;
+    }
+
+    const MonitoringInstance *const pInstance(MonitoringRegistry::Find(kestova));
+    const Tree *const pTree(pInstance ? pInstance->FindTree(treeName) : nullptr);
+
+    if (!pTree)
+    {
+        report("no tree of that name was filled or set");
+        return;
+    }
+
+    try
+    {
+        std::string error;
+
+        if (!Hdf5TreeFile::Save(*pTree, fileName, option, error))
+            report(error);
+    }
+    catch (const std::bad_alloc &)
+    {
+        report("out of memory");
+    }
+}
+
+void KestovaMonitoringApi::Release(const Kestova &kestova)
+{
+    MonitoringRegistry::Release(kestova);
+}
 
 } // namespace kestova

@@ -79,7 +79,8 @@ public:
     /// For tests: makes a named content call fail with the given code, once, after nCallsToLetPass further calls of
     /// that name have succeeded. Names are the operations of KestovaContentApi as they are written in code, with the
     /// object type where there is one: "GetCurrentList<Track>", "SaveList<Cluster>", "Cluster::Create",
-    /// "AddToCluster", "MakeEnergyCorrections" and so on (docs/design.md lists them).
+    /// "AddToCluster", "MakeEnergyCorrections" and so on (docs/design.md lists them). STATUS_CODE_INVALID_PARAMETER for
+    /// an unknown name, for STATUS_CODE_SUCCESS, and for the calls that answer a bool ("IsAvailable<...>", "IsMuon").
     static StatusCode FailContentCall(const Kestova &kestova, const std::string &callName, const StatusCode statusCode,
         const unsigned int nCallsToLetPass = 0);
 

@@ -40,12 +40,13 @@ public:
 
     /// Moves the objects of the current temporary list (OBJECT is Cluster, Vertex or Pfo) into the list saved under
     /// the name, which is made if it does not exist and added to if it does. STATUS_CODE_NOT_ALLOWED when the current
-    /// list is not temporary.
+    /// list is not temporary, and for pfos that hold a cluster or vertex still in a temporary list (save those first).
     template <typename OBJECT>
     static StatusCode SaveList(const Algorithm &algorithm, const std::string &newListName);
 
     /// Saves the given objects under the name (added to the list if it exists). Hits, tracks and MC particles are
     /// shared by every list that holds them; clusters, vertices and pfos move out of the temporary list that held them.
+    /// Refused as SaveList<OBJECT> refuses: objects outside temporary lists, pfos holding objects of temporary lists.
     template <typename LIST>
     static StatusCode SaveList(const Algorithm &algorithm, const LIST &list, const std::string &newListName);
 

@@ -50,43 +50,70 @@ enum Color
 namespace kestova
 {
 
-/// The monitoring library: event displays of lists, and trees of per-event variables saved to files.
+/// The monitoring library: event displays of lists, and trees of per-event variables saved to files. Everything is
+/// kept per framework instance. Failures are told in one line on standard error; no operation reports a status.
 class KestovaMonitoringApi
 {
 public:
+    /// Each Visualize operation copies the list (the pointer need not outlive the call) into the pending display under
+    /// its name, in its colour: one colour for the whole list, or with AUTO and AUTOITER a colour per element (per hit,
+    /// cluster, pfo...), with AUTOID a colour per particle code and with AUTOENERGY a colour from blue to red by energy.
     static void VisualizeCaloHits(const Kestova &kestova, const CaloHitList *const pCaloHitList, const std::string &name,
-        const Color color);
-    static void VisualizeTracks(const Kestova &kestova, const TrackList *const pTrackList, const std::string &name,
-        const Color color);
-    static void VisualizeMCParticles(const Kestova &kestova, const MCParticleList *const pMCParticleList,
-        const std::string &name, const Color color, const std::map<int, float> *const pParticleSuppressionMap);
-    static void VisualizeClusters(const Kestova &kestova, const ClusterList *const pClusterList, const std::string &name,
-        const Color color, const bool showAssociatedTracks);
-    static void VisualizeVertices(const Kestova &kestova, const VertexList *const pVertexList, const std::string &name,
-        const Color color);
-    static void VisualizeParticleFlowObjects(const Kestova &kestova, const PfoList *const pPfoList,
-        const std::string &name, const Color color, const bool showVertices, const bool displayPfoHierarchy);
+                                  const Color color);
 
-    /// Draws the lists handed over since the last view as one picture of the event, then forgets them.
+    /// Tracks are drawn from their start to their end position.
+    static void VisualizeTracks(const Kestova &kestova, const TrackList *const pTrackList, const std::string &name,
+                                const Color color);
+
+    /// MC particles are drawn from their vertex to their endpoint. The map (may be null) takes particle codes to
+    /// energies: a particle with a listed code and less energy than the listed one is left out.
+    static void VisualizeMCParticles(const Kestova &kestova, const MCParticleList *const pMCParticleList, const std::string &name,
+                                     const Color color, const std::map<int, float> *const pParticleSuppressionMap);
+
+    /// Clusters are drawn as their hits; showAssociatedTracks adds the track that seeded each cluster.
+    static void VisualizeClusters(const Kestova &kestova, const ClusterList *const pClusterList, const std::string &name,
+                                  const Color color, const bool showAssociatedTracks);
+
+    /// Vertices are drawn as crosses.
+    static void VisualizeVertices(const Kestova &kestova, const VertexList *const pVertexList, const std::string &name,
+                                  const Color color);
+
+    /// Pfos are drawn as the hits of their clusters and their tracks; showVertices adds their vertices, and
+    /// displayPfoHierarchy a line from each pfo's first vertex (or the origin) to each of its clusters.
+    static void VisualizeParticleFlowObjects(const Kestova &kestova, const PfoList *const pPfoList, const std::string &name,
+                                             const Color color, const bool showVertices, const bool displayPfoHierarchy);
+
+    /// Draws the lists handed over since the last view as one picture of the event, then forgets them. The picture
+    /// "event_<n>.html" (n: KestovaApi::GetNEventsProcessed) and the same event in the Phoenix JSON format,
+    /// "event_<n>.json", go into the folder that the settings name (GetMonitoringOutputDirectory), made if missing.
     static void ViewEvent(const Kestova &kestova);
 
+    /// Each SetTreeVariable sets a variable of the tree's pending entry, making the tree and the variable on first
+    /// use. A variable keeps the type of its first use; a value of another type is refused. Vectors are copied.
     static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName, int value);
-    static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName, float value);
-    static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName, double value);
     static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
-        const std::vector<float> *const pVector);
+                                float value);
     static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
-        const std::vector<double> *const pVector);
+                                double value);
     static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
-        const std::vector<int> *const pVector);
+                                const std::vector<float> *const pVector);
+    static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                const std::vector<double> *const pVector);
+    static void SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
+                                const std::vector<int> *const pVector);
 
     /// Appends the pending entry of the tree; a variable not set for it is written as 0 or as an empty vector.
     static void FillTree(const Kestova &kestova, const std::string &treeName);
 
-    /// Writes the tree to an HDF5 file: "UPDATE" keeps the file's other trees, "RECREATE" starts it afresh, "NEW"
-    /// refuses an existing file.
+    /// Writes the tree to an HDF5 file (group "/<treeName>", one dataset per variable): "UPDATE" keeps the file's other
+    /// trees, "RECREATE" starts it afresh, "NEW" refuses an existing file. The file is written under a temporary name
+    /// and renamed into place, so it is never left half-written. The tree stays in memory and can be saved again.
     static void SaveTree(const Kestova &kestova, const std::string &treeName, const std::string &fileName,
-        const std::string &fileOptions);
+                         const std::string &fileOptions);
+
+    /// Drops everything kept for the instance (pending display, trees saved or not). Call it when the instance's run
+    /// is over, so that a later instance made at the same address starts afresh.
+    static void Release(const Kestova &kestova);
 };
 
 } // namespace kestova

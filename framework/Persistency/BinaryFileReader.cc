@@ -1,0 +1,384 @@
+#include "Persistency/BinaryFileReader.h"
+
+#include "BinaryFormat.h"
+
+#include <cstring>
+#include <memory>
+
+// Data faults carry their own message, so they are passed up without a failure report block.
+#define KESTOVA_PASS_ON_FAILURE(Command)                                                                                         \
+    do                                                                                                                           \
+    {                                                                                                                            \
+        const StatusCode passedStatusCode(Command);                                                                              \
+        if (STATUS_CODE_SUCCESS != passedStatusCode)                                                                             \
+            return passedStatusCode;                                                                                             \
+    } while (false)
+
+namespace kestova
+{
+
+namespace
+{
+
+template <typename T, typename INPUT>
+StatusCode ReadInput(BinaryFileReader &fileReader, INPUT &input)
+{
+    T value{};
+    KESTOVA_PASS_ON_FAILURE(fileReader.ReadVariable(value));
+    input = value;
+    return STATUS_CODE_SUCCESS;
+}
+
+} // namespace
+
+BinaryFileReader::BinaryFileReader(const std::string &fileName) :
+    FileReader(fileName, BINARY), m_fileSize(0), m_position(0), m_readLimit(0)
+{
+    m_file.open(fileName, std::ios::binary);
+
+    if (!m_file)
+    {
+        this->SetOpenStatus(this->Fail(STATUS_CODE_FAILURE, "cannot be opened for reading"));
+        return;
+    }
+
+    m_file.seekg(0, std::ios::end);
+    const std::streamoff fileSize(m_file.tellg());
+    m_file.seekg(0, std::ios::beg);
+
+    if ((fileSize < 0) || !m_file)
+    {
+        this->SetOpenStatus(this->Fail(STATUS_CODE_FAILURE, "cannot be read (its size is unknown)"));
+        return;
+    }
+
+    m_fileSize = static_cast<std::uint64_t>(fileSize);
+    m_readLimit = m_fileSize;
+    this->SetOpenStatus(this->ReadHeader());
+}
+
+StatusCode BinaryFileReader::ReadHeader()
+{
+    const std::uint64_t headerSize(BINARY_FORMAT_TAG.size() + sizeof(unsigned int));
+    std::string tag(BINARY_FORMAT_TAG.size(), '\0');
+
+    if ((m_fileSize < headerSize) || (STATUS_CODE_SUCCESS != this->ReadBytes(&tag[0], tag.size())) || (tag != BINARY_FORMAT_TAG))
+    {
+        const FileType fileType(DetectFileType(this->GetFileName()));
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "is not a binary event file: " +
+                              ((XML == fileType) ? std::string("it looks like XML (an XML event file is read with XmlFileReader)")
+                                                 : "it does not begin with the tag " + BINARY_FORMAT_TAG));
+    }
+
+    unsigned int version(0);
+    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(version));
+
+    if (FILE_FORMAT_VERSION != version)
+    {
+        return this->Fail(STATUS_CODE_FAILURE, "is a binary event file of format version " + std::to_string(version) +
+                                                   ", but this reader reads version " + std::to_string(FILE_FORMAT_VERSION));
+    }
+
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode BinaryFileReader::ReadBytes(void *const pBytes, const std::size_t nBytes)
+{
+    if (nBytes > this->GetBytesLeft())
+    {
+        return this->Fail(STATUS_CODE_FAILURE, "a field of " + std::to_string(nBytes) + " bytes at byte offset " +
+                                                   std::to_string(m_position) + " runs past the end of the " +
+                                                   ((m_readLimit == m_fileSize) ? "file" : "record") + " (" +
+                                                   std::to_string(this->GetBytesLeft()) + " bytes left)");
+    }
+
+    if (0 == nBytes)
+        return STATUS_CODE_SUCCESS;
+
+    m_file.read(static_cast<char *>(pBytes), static_cast<std::streamsize>(nBytes));
+
+    if (static_cast<std::size_t>(m_file.gcount()) != nBytes)
+    {
+        m_readLimit = m_position;
+        return this->Fail(STATUS_CODE_FAILURE, "reading failed at byte offset " + std::to_string(m_position));
+    }
+
+    m_position += nBytes;
+    return STATUS_CODE_SUCCESS;
+}
+
+template <>
+StatusCode BinaryFileReader::ReadVariable(bool &t)
+{
+    unsigned char byte(0);
+    KESTOVA_PASS_ON_FAILURE(this->ReadBytes(&byte, 1));
+
+    if (byte > 1)
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "a bool field at byte offset " + std::to_string(m_position - 1) + " holds " + std::to_string(byte));
+
+    t = (1 == byte);
+    return STATUS_CODE_SUCCESS;
+}
+
+template <>
+StatusCode BinaryFileReader::ReadVariable(std::string &t)
+{
+    unsigned int stringSize(0);
+    RETURN_ON_FAILURE_IN_FUNCTION("ReadVariable<std::basic_string<char> >", this->ReadVariable(stringSize));
+
+    if (stringSize > this->GetBytesLeft())
+    {
+        return this->Fail(STATUS_CODE_FAILURE, "a string field of " + std::to_string(stringSize) + " characters at byte offset " +
+                                                   std::to_string(m_position - sizeof(unsigned int)) +
+                                                   " runs past the end of the " +
+                                                   ((m_readLimit == m_fileSize) ? "file" : "record") + " (" +
+                                                   std::to_string(this->GetBytesLeft()) + " bytes left)");
+    }
+
+    std::string value(stringSize, '\0');
+    KESTOVA_PASS_ON_FAILURE(this->ReadBytes(&value[0], stringSize));
+    t = std::move(value);
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode BinaryFileReader::ReadEventContent(const Kestova &kestova, const CaloHitFactory *const pCaloHitFactory)
+{
+    m_readLimit = m_fileSize;
+
+    if (0 == this->GetBytesLeft())
+        return STATUS_CODE_NOT_FOUND;
+
+    if (this->GetBytesLeft() < BINARY_EVENT_HEADER_SIZE)
+    {
+        return this->Fail(STATUS_CODE_FAILURE, "the file is cut inside the event: only " + std::to_string(this->GetBytesLeft()) +
+                                                   " bytes remain at byte offset " + std::to_string(m_position));
+    }
+
+    char marker[sizeof(BINARY_EVENT_MARKER)];
+    KESTOVA_PASS_ON_FAILURE(this->ReadBytes(marker, sizeof(marker)));
+
+    if (0 != std::memcmp(marker, BINARY_EVENT_MARKER, sizeof(marker)))
+        return this->Fail(STATUS_CODE_FAILURE, "no event record begins at byte offset " +
+                                                   std::to_string(m_position - sizeof(marker)) + " (damaged file)");
+
+    std::uint64_t recordSize(0);
+    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(recordSize));
+
+    if (recordSize > this->GetBytesLeft())
+    {
+        return this->Fail(STATUS_CODE_FAILURE, "the file is cut inside the event: its record needs " +
+                                                   std::to_string(recordSize) + " bytes from byte offset " +
+                                                   std::to_string(m_position) + ", but only " +
+                                                   std::to_string(this->GetBytesLeft()) + " remain");
+    }
+
+    m_readLimit = m_position + recordSize;
+
+    unsigned int nCaloHits(0);
+    KESTOVA_PASS_ON_FAILURE(this->ReadCount(BINARY_CALO_HIT_MIN_SIZE, nCaloHits));
+
+    for (unsigned int iHit = 0; iHit < nCaloHits; ++iHit)
+    {
+        this->SetObjectInContext("calo hit", iHit + 1);
+        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHit(kestova, pCaloHitFactory));
+    }
+
+    this->SetObjectInContext(nullptr, 0);
+    unsigned int nTracks(0);
+    KESTOVA_PASS_ON_FAILURE(this->ReadCount(BINARY_TRACK_SIZE, nTracks));
+
+    for (unsigned int iTrack = 0; iTrack < nTracks; ++iTrack)
+    {
+        this->SetObjectInContext("track", iTrack + 1);
+        KESTOVA_PASS_ON_FAILURE(this->ReadTrack(kestova));
+    }
+
+    this->SetObjectInContext(nullptr, 0);
+    unsigned int nMCParticles(0);
+    KESTOVA_PASS_ON_FAILURE(this->ReadCount(BINARY_MC_PARTICLE_SIZE, nMCParticles));
+
+    for (unsigned int iMCParticle = 0; iMCParticle < nMCParticles; ++iMCParticle)
+    {
+        this->SetObjectInContext("MC particle", iMCParticle + 1);
+        KESTOVA_PASS_ON_FAILURE(this->ReadMCParticle(kestova));
+    }
+
+    this->SetObjectInContext(nullptr, 0);
+
+    if (0 != this->GetBytesLeft())
+        return this->Fail(STATUS_CODE_FAILURE, "the event's record holds " + std::to_string(this->GetBytesLeft()) +
+                                                   " bytes beyond its contents (damaged file)");
+
+    m_readLimit = m_fileSize;
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode BinaryFileReader::ReadCount(const std::uint64_t minRecordSize, unsigned int &count)
+{
+    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(count));
+
+    if (static_cast<std::uint64_t>(count) * minRecordSize > this->GetBytesLeft())
+    {
+        return this->Fail(STATUS_CODE_FAILURE, "the event claims " + std::to_string(count) + " records of at least " +
+                                                   std::to_string(minRecordSize) + " bytes, but only " +
+                                                   std::to_string(this->GetBytesLeft()) + " bytes remain in it");
+    }
+
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode BinaryFileReader::ReadCaloHit(const Kestova &kestova, const CaloHitFactory *const pCaloHitFactory)
+{
+    bool hasFactoryFields(false);
+    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(hasFactoryFields));
+
+    if (!hasFactoryFields)
+    {
+        object_creation::CaloHitParameters parameters;
+        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(parameters));
+        return this->CreateCaloHit(kestova, parameters, nullptr);
+    }
+
+    if (!pCaloHitFactory)
+        return this->FailForMissingCaloHitFactory();
+
+    const std::unique_ptr<object_creation::CaloHitParameters> pParameters(pCaloHitFactory->NewParameters());
+
+    if (!pParameters)
+        return this->Fail(STATUS_CODE_FAILURE, "the hit factory gave no parameters record");
+
+    KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(*pParameters));
+    KESTOVA_PASS_ON_FAILURE(this->ReadFactoryFields(*pCaloHitFactory, *pParameters));
+    return this->CreateCaloHit(kestova, *pParameters, pCaloHitFactory);
+}
+
+StatusCode BinaryFileReader::ReadCaloHitFields(object_creation::CaloHitParameters &parameters)
+{
+    KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_positionVector));
+    KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_expectedDirection));
+    KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_cellNormalVector));
+    KESTOVA_PASS_ON_FAILURE(this->ReadEnumeration(POINTING + 1, parameters.m_cellGeometry));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_cellSize0));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_cellSize1));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_cellThickness));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_nCellRadiationLengths));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_nCellInteractionLengths));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_time));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_inputEnergy));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_mipEquivalentEnergy));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_electromagneticEnergy));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_hadronicEnergy));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<bool>(*this, parameters.m_isDigital));
+    KESTOVA_PASS_ON_FAILURE(this->ReadEnumeration(HIT_CUSTOM + 1, parameters.m_hitType));
+    KESTOVA_PASS_ON_FAILURE(this->ReadEnumeration(SINGLE_REGION + 1, parameters.m_hitRegion));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<unsigned int>(*this, parameters.m_layer));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<bool>(*this, parameters.m_isInOuterSamplingLayer));
+    return this->ReadAddress(parameters.m_pParentAddress);
+}
+
+StatusCode BinaryFileReader::ReadFactoryFields(const CaloHitFactory &caloHitFactory,
+                                               object_creation::CaloHitParameters &parameters)
+{
+    unsigned int blockSize(0);
+    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(blockSize));
+
+    if (blockSize > this->GetBytesLeft())
+    {
+        return this->Fail(STATUS_CODE_FAILURE, "the hit's factory fields claim " + std::to_string(blockSize) +
+                                                   " bytes, but only " + std::to_string(this->GetBytesLeft()) +
+                                                   " remain in the event");
+    }
+
+    const std::uint64_t eventLimit(m_readLimit);
+    const std::uint64_t blockEnd(m_position + blockSize);
+    m_readLimit = blockEnd;
+    this->ClearLastErrorMessage();
+    const StatusCode statusCode(caloHitFactory.Read(parameters, *this));
+    m_readLimit = eventLimit;
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+    {
+        if (this->GetLastErrorMessage().empty())
+            return this->Fail(statusCode, "the hit factory's Read failed (" + StatusCodeToString(statusCode) + ")");
+
+        return statusCode;
+    }
+
+    if (m_position != blockEnd)
+    {
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "the hit factory read " + std::to_string(m_position + blockSize - blockEnd) + " of the " +
+                              std::to_string(blockSize) +
+                              " bytes of the hit's factory fields (was the file written with another hit factory?)");
+    }
+
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode BinaryFileReader::ReadTrack(const Kestova &kestova)
+{
+    object_creation::TrackParameters parameters;
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_d0));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_z0));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<int>(*this, parameters.m_particleId));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<int>(*this, parameters.m_charge));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_mass));
+    KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_momentumAtDca));
+    KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_positionAtStart));
+    KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_positionAtEnd));
+    KESTOVA_PASS_ON_FAILURE(this->ReadAddress(parameters.m_pParentAddress));
+    return this->CreateTrack(kestova, parameters);
+}
+
+StatusCode BinaryFileReader::ReadMCParticle(const Kestova &kestova)
+{
+    object_creation::MCParticleParameters parameters;
+    KESTOVA_PASS_ON_FAILURE(ReadInput<float>(*this, parameters.m_energy));
+    KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_momentum));
+    KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_vertex));
+    KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_endpoint));
+    KESTOVA_PASS_ON_FAILURE(ReadInput<int>(*this, parameters.m_particleId));
+    KESTOVA_PASS_ON_FAILURE(this->ReadAddress(parameters.m_pParentAddress));
+    return this->CreateMCParticle(kestova, parameters);
+}
+
+StatusCode BinaryFileReader::ReadCartesianVector(InputCartesianVector &vector)
+{
+    float x(0.f), y(0.f), z(0.f);
+    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(x));
+    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(y));
+    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(z));
+    vector = CartesianVector(x, y, z);
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode BinaryFileReader::ReadAddress(InputAddress &address)
+{
+    std::uint64_t value(0);
+    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(value));
+    address = reinterpret_cast<const void *>(static_cast<std::uintptr_t>(value));
+    return STATUS_CODE_SUCCESS;
+}
+
+template <typename ENUM>
+StatusCode BinaryFileReader::ReadEnumeration(const unsigned int nEnumerators, KestovaInputType<ENUM> &value)
+{
+    unsigned int number(0);
+    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(number));
+
+    if (number >= nEnumerators)
+    {
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "an enumeration field at byte offset " + std::to_string(m_position - sizeof(number)) + " holds " +
+                              std::to_string(number) + ", beyond its " + std::to_string(nEnumerators) + " values");
+    }
+
+    value = static_cast<ENUM>(number);
+    return STATUS_CODE_SUCCESS;
+}
+
+} // namespace kestova
+
+#undef KESTOVA_PASS_ON_FAILURE

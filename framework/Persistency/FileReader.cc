@@ -1,0 +1,116 @@
+#include "Persistency/FileReader.h"
+
+#include "Api/KestovaApi.h"
+#include "ClientCaloHitFactory.h"
+
+#include <typeinfo>
+
+namespace kestova
+{
+
+FileReader::FileReader(const std::string &fileName, const FileType fileType) :
+    Persistency(fileName, fileType),
+    m_nEventsRead(0),
+    m_isAtEnd(false),
+    m_stopStatus(STATUS_CODE_SUCCESS),
+    m_pObjectKind(nullptr),
+    m_objectIndex(0)
+{
+}
+
+void FileReader::SetCaloHitFactory(std::unique_ptr<const CaloHitFactory> pCaloHitFactory)
+{
+    m_pCaloHitFactory = std::move(pCaloHitFactory);
+}
+
+StatusCode FileReader::ReadEvent(const Kestova &kestova)
+{
+    if (STATUS_CODE_SUCCESS != this->GetOpenStatus())
+        return this->GetOpenStatus();
+
+    if (STATUS_CODE_SUCCESS != m_stopStatus)
+        return m_stopStatus;
+
+    if (m_isAtEnd)
+        return STATUS_CODE_NOT_FOUND;
+
+    this->ClearLastErrorMessage();
+    this->SetObjectInContext(nullptr, 0);
+    const CaloHitFactory *const pCaloHitFactory(m_pCaloHitFactory ? m_pCaloHitFactory.get() : GetClientCaloHitFactory(kestova));
+    StatusCode statusCode(STATUS_CODE_SUCCESS);
+
+    try
+    {
+        statusCode = this->ReadEventContent(kestova, pCaloHitFactory);
+    }
+    catch (const StatusCodeException &statusCodeException)
+    {
+        statusCode = this->Fail(statusCodeException.GetStatusCode(),
+                                "a field holds a value that the framework refuses (" + statusCodeException.ToString() + ")");
+    }
+    catch (const std::bad_cast &)
+    {
+        statusCode = this->Fail(STATUS_CODE_FAILURE, "the hit factory does not fit this reader or its own records (bad cast)");
+    }
+
+    if (STATUS_CODE_NOT_FOUND == statusCode)
+    {
+        m_isAtEnd = true;
+        return statusCode;
+    }
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+    {
+        std::string context("event " + std::to_string(m_nEventsRead + 1));
+
+        if (m_pObjectKind)
+            context += std::string(", ") + m_pObjectKind + " " + std::to_string(m_objectIndex);
+
+        m_stopStatus = statusCode;
+        return this->AddErrorContext(statusCode, context);
+    }
+
+    ++m_nEventsRead;
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode FileReader::FailForMissingCaloHitFactory()
+{
+    return this->Fail(STATUS_CODE_FAILURE,
+                      "the hit carries fields of a custom hit factory, but no hit factory was set to read them "
+                      "(KestovaApi::SetCaloHitFactory, or FileReader::SetCaloHitFactory)");
+}
+
+StatusCode FileReader::CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,
+                                     const CaloHitFactory *const pCaloHitFactory)
+{
+    const StatusCode statusCode(pCaloHitFactory ? KestovaApi::CreateCaloHit(kestova, parameters, *pCaloHitFactory)
+                                                : KestovaApi::CreateCaloHit(kestova, parameters));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return this->Fail(statusCode, "the framework refused the hit (" + StatusCodeToString(statusCode) + ")");
+
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode FileReader::CreateTrack(const Kestova &kestova, const object_creation::TrackParameters &parameters)
+{
+    const StatusCode statusCode(KestovaApi::CreateTrack(kestova, parameters));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return this->Fail(statusCode, "the framework refused the track (" + StatusCodeToString(statusCode) + ")");
+
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode FileReader::CreateMCParticle(const Kestova &kestova, const object_creation::MCParticleParameters &parameters)
+{
+    const StatusCode statusCode(KestovaApi::CreateMCParticle(kestova, parameters));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return this->Fail(statusCode, "the framework refused the MC particle (" + StatusCodeToString(statusCode) + ")");
+
+    return STATUS_CODE_SUCCESS;
+}
+
+} // namespace kestova

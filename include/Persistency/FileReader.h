@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Persistency/Persistency.h"
+
+#include <memory>
+
+namespace kestova
+{
+
+class Kestova;
+
+/// Reads whole events from an event file, one per call, as the input of a framework instance's current event.
+class FileReader : public Persistency
+{
+public:
+    /// Reads the next event of the file and creates its hits (KestovaApi::CreateCaloHit), tracks (CreateTrack) and
+    /// MC particles (CreateMCParticle), in file order, as the input of the instance's current event. A hit recorded
+    /// with fields of its factory is read and made through the reader's own hit factory when one was set, otherwise
+    /// through the one the client set with KestovaApi::SetCaloHitFactory; a plain hit through the framework's default
+    /// factory, so every hit comes back as the kind it was written as.
+    ///
+    /// STATUS_CODE_NOT_FOUND, with nothing read, at a clean end of the file (after its last complete event).
+    /// A damaged or cut file, or a record that the framework refuses, gives STATUS_CODE_FAILURE (or the framework's
+    /// refusal) and a message; the current event may then hold part of the event's input and should be reset, not
+    /// processed. After a failure the reader stays stopped: later calls give the same code again.
+    StatusCode ReadEvent(const Kestova &kestova);
+
+    /// Makes hits that carry factory fields through this factory instead of the client's; the reader owns it.
+    void SetCaloHitFactory(std::unique_ptr<const CaloHitFactory> pCaloHitFactory);
+
+    /// The number of events read whole so far.
+    unsigned int GetNEventsRead() const { return m_nEventsRead; }
+
+protected:
+    FileReader(const std::string &fileName, const FileType fileType);
+
+    /// Reads one event: STATUS_CODE_NOT_FOUND when the file ends cleanly before it. pCaloHitFactory is the factory
+    /// for hits with factory fields, null when none was set.
+    virtual StatusCode ReadEventContent(const Kestova &kestova, const CaloHitFactory *const pCaloHitFactory) = 0;
+
+    /// Names the object being read, for the context of a failure message; pObjectKind must be a literal.
+    void SetObjectInContext(const char *const pObjectKind, const unsigned int objectIndex)
+    {
+        m_pObjectKind = pObjectKind;
+        m_objectIndex = objectIndex;
+    }
+
+    /// The refusal of a hit that carries factory fields when the reader has no factory to read them.
+    StatusCode FailForMissingCaloHitFactory();
+
+    /// Creates the object through the framework as input of the current event, turning a refusal into a message.
+    StatusCode CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,
+                             const CaloHitFactory *const pCaloHitFactory);
+    StatusCode CreateTrack(const Kestova &kestova, const object_creation::TrackParameters &parameters);
+    StatusCode CreateMCParticle(const Kestova &kestova, const object_creation::MCParticleParameters &parameters);
+
+private:
+    std::unique_ptr<const CaloHitFactory> m_pCaloHitFactory;
+    unsigned int m_nEventsRead;
+    bool m_isAtEnd;
+    StatusCode m_stopStatus;
+    const char *m_pObjectKind;
+    unsigned int m_objectIndex;
+};
+
+} // namespace kestova

@@ -1,0 +1,453 @@
+#include "Hdf5TreeFile.h"
+
+#include "OutputFile.h"
+
+#include <hdf5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace kestova
+{
+
+namespace
+{
+
+const hsize_t SCALAR_CHUNK_SIZE(16384);
+const hsize_t VECTOR_CHUNK_SIZE(4096);
+const std::size_t WRITE_BATCH_SIZE(65536);
+
+/// An HDF5 identifier closed, with the function of its kind, when it goes out of scope.
+class Handle
+{
+public:
+    Handle(const hid_t id, herr_t (*const pClose)(hid_t)) : m_id(id), m_pClose(pClose) {}
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    ~Handle() { this->Close(); }
+
+    hid_t Get() const { return m_id; }
+    bool IsValid() const { return m_id >= 0; }
+
+    /// Closes now; false when closing failed (for a file: when its data could not be written out).
+    bool Close()
+    {
+        if (m_id < 0)
+            return true;
+
+        const herr_t result(m_pClose(m_id));
+        m_id = -1;
+        return result >= 0;
+    }
+
+private:
+    hid_t m_id;
+    herr_t (*m_pClose)(hid_t);
+};
+
+/// Keeps HDF5 from printing its error stack while a save runs, so that a failure is told in one line of our own.
+class ErrorStackSilencer
+{
+public:
+    ErrorStackSilencer()
+    {
+        H5Eget_auto2(H5E_DEFAULT, &m_pFunction, &m_pClientData);
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    }
+
+    ~ErrorStackSilencer()
+    {
+        H5Eclear2(H5E_DEFAULT);
+        H5Eset_auto2(H5E_DEFAULT, m_pFunction, m_pClientData);
+    }
+
+private:
+    H5E_auto2_t m_pFunction = nullptr;
+    void *m_pClientData = nullptr;
+};
+
+herr_t KeepInnermostMessage(unsigned int, const H5E_error2_t *const pError, void *const pClientData)
+{
+    std::string &message(*static_cast<std::string *>(pClientData));
+
+    if (message.empty() && pError->desc)
+        message = pError->desc;
+
+    return 0;
+}
+
+/// What failed and, where HDF5 says more, why.
+std::string Failure(const std::string &what)
+{
+    std::string detail;
+    H5Ewalk2(H5E_DEFAULT, H5E_WALK_UPWARD, KeepInnermostMessage, &detail);
+    H5Eclear2(H5E_DEFAULT);
+    return detail.empty() ? what : what + " (" + detail + ")";
+}
+
+bool IsValidName(const std::string &name)
+{
+    return !name.empty() && (name != ".") && (name.find('/') == std::string::npos);
+}
+
+hid_t GetMemoryType(const TreeVariable::Type type)
+{
+    switch (type)
+    {
+    case TreeVariable::INT:
+    case TreeVariable::INT_VECTOR:
+        return H5T_NATIVE_INT32;
+    case TreeVariable::FLOAT:
+    case TreeVariable::FLOAT_VECTOR:
+        return H5T_NATIVE_FLOAT;
+    case TreeVariable::DOUBLE:
+    case TreeVariable::DOUBLE_VECTOR:
+        return H5T_NATIVE_DOUBLE;
+    }
+
+    return H5T_NATIVE_INT32;
+}
+
+hid_t GetFileType(const TreeVariable::Type type)
+{
+    switch (type)
+    {
+    case TreeVariable::INT:
+    case TreeVariable::INT_VECTOR:
+        return H5T_STD_I32LE;
+    case TreeVariable::FLOAT:
+    case TreeVariable::FLOAT_VECTOR:
+        return H5T_IEEE_F32LE;
+    case TreeVariable::DOUBLE:
+    case TreeVariable::DOUBLE_VECTOR:
+        return H5T_IEEE_F64LE;
+    }
+
+    return H5T_STD_I32LE;
+}
+
+const void *GetValueData(const TreeVariable &variable, std::size_t &elementSize)
+{
+    switch (variable.GetType())
+    {
+    case TreeVariable::INT:
+    case TreeVariable::INT_VECTOR:
+        elementSize = sizeof(std::int32_t);
+        return variable.GetIntValues().data();
+    case TreeVariable::FLOAT:
+    case TreeVariable::FLOAT_VECTOR:
+        elementSize = sizeof(float);
+        return variable.GetFloatValues().data();
+    case TreeVariable::DOUBLE:
+    case TreeVariable::DOUBLE_VECTOR:
+        elementSize = sizeof(double);
+        return variable.GetDoubleValues().data();
+    }
+
+    elementSize = 0;
+    return nullptr;
+}
+
+bool WriteVariable(const hid_t groupId, const TreeVariable &variable, const std::size_t nEntries, std::string &error)
+{
+    const bool isVector(variable.IsVector());
+    Handle memoryType(isVector ? H5Tvlen_create(GetMemoryType(variable.GetType())) : H5Tcopy(GetMemoryType(variable.GetType())),
+                      H5Tclose);
+    Handle fileType(isVector ? H5Tvlen_create(GetFileType(variable.GetType())) : H5Tcopy(GetFileType(variable.GetType())),
+                    H5Tclose);
+
+    const hsize_t dims[1] = {static_cast<hsize_t>(nEntries)};
+    const hsize_t maxDims[1] = {H5S_UNLIMITED};
+    Handle fileSpace(H5Screate_simple(1, dims, maxDims), H5Sclose);
+    Handle creationProperties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+
+    if (!memoryType.IsValid() || !fileType.IsValid() || !fileSpace.IsValid() || !creationProperties.IsValid())
+    {
+        error = Failure("cannot describe variable \"" + variable.GetName() + "\"");
+        return false;
+    }
+
+    const hsize_t chunk[1] = {std::max<hsize_t>(1, std::min<hsize_t>(dims[0], isVector ? VECTOR_CHUNK_SIZE : SCALAR_CHUNK_SIZE))};
+
+    if (H5Pset_chunk(creationProperties.Get(), 1, chunk) < 0)
+    {
+        error = Failure("cannot set the chunks of variable \"" + variable.GetName() + "\"");
+        return false;
+    }
+
+    Handle dataset(H5Dcreate2(groupId, variable.GetName().c_str(), fileType.Get(), fileSpace.Get(), H5P_DEFAULT,
+                              creationProperties.Get(), H5P_DEFAULT),
+                   H5Dclose);
+
+    if (!dataset.IsValid())
+    {
+        error = Failure("cannot create the dataset of variable \"" + variable.GetName() + "\"");
+        return false;
+    }
+
+    std::size_t elementSize(0);
+    const char *const pValues(static_cast<const char *>(GetValueData(variable, elementSize)));
+    std::vector<hvl_t> vlenBuffer;
+
+    for (std::size_t start = 0; start < nEntries; start += WRITE_BATCH_SIZE)
+    {
+        const std::size_t count(std::min(WRITE_BATCH_SIZE, nEntries - start));
+        const hsize_t fileStart[1] = {static_cast<hsize_t>(start)};
+        const hsize_t fileCount[1] = {static_cast<hsize_t>(count)};
+        Handle memorySpace(H5Screate_simple(1, fileCount, nullptr), H5Sclose);
+
+        if (!memorySpace.IsValid() ||
+            (H5Sselect_hyperslab(fileSpace.Get(), H5S_SELECT_SET, fileStart, nullptr, fileCount, nullptr) < 0))
+        {
+            error = Failure("cannot select entries of variable \"" + variable.GetName() + "\"");
+            return false;
+        }
+
+        const void *pBuffer(nullptr);
+
+        if (isVector)
+        {
+            // Each hvl_t points into the flat value array; HDF5 only reads through it.
+            const std::vector<std::uint64_t> &offsets(variable.GetOffsets());
+            vlenBuffer.resize(count);
+
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const std::uint64_t begin(offsets[start + i]), end(offsets[start + i + 1]);
+                vlenBuffer[i].len = static_cast<std::size_t>(end - begin);
+                vlenBuffer[i].p = (end > begin) ? const_cast<char *>(pValues + begin * elementSize) : nullptr;
+            }
+
+            pBuffer = vlenBuffer.data();
+        }
+        else
+        {
+            pBuffer = pValues + start * elementSize;
+        }
+
+        if (H5Dwrite(dataset.Get(), memoryType.Get(), memorySpace.Get(), fileSpace.Get(), H5P_DEFAULT, pBuffer) < 0)
+        {
+            error = Failure("cannot write variable \"" + variable.GetName() + "\"");
+            return false;
+        }
+    }
+
+    if (!dataset.Close())
+    {
+        error = Failure("cannot finish variable \"" + variable.GetName() + "\"");
+        return false;
+    }
+
+    return true;
+}
+
+bool WriteTree(const hid_t fileId, const Tree &tree, std::string &error)
+{
+    Handle group(H5Gcreate2(fileId, tree.GetName().c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+
+    if (!group.IsValid())
+    {
+        error = Failure("cannot create the group of the tree");
+        return false;
+    }
+
+    const std::uint64_t nEntries(tree.GetNEntries());
+    Handle attributeSpace(H5Screate(H5S_SCALAR), H5Sclose);
+    Handle attribute(H5Acreate2(group.Get(), "entries", H5T_STD_U64LE, attributeSpace.Get(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+
+    if (!attribute.IsValid() || (H5Awrite(attribute.Get(), H5T_NATIVE_UINT64, &nEntries) < 0))
+    {
+        error = Failure("cannot write the entry count of the tree");
+        return false;
+    }
+
+    for (const TreeVariable &variable : tree.GetVariables())
+    {
+        if (!WriteVariable(group.Get(), variable, tree.GetNEntries(), error))
+            return false;
+    }
+
+    return true;
+}
+
+/// Copies every top-level link of the source file but the one named skippedName into the target file.
+bool CopyOtherObjects(const hid_t sourceFileId, const hid_t targetFileId, const std::string &skippedName, std::string &error)
+{
+    H5G_info_t groupInfo;
+
+    if (H5Gget_info(sourceFileId, &groupInfo) < 0)
+    {
+        error = Failure("cannot list the contents of the existing file");
+        return false;
+    }
+
+    for (hsize_t index = 0; index < groupInfo.nlinks; ++index)
+    {
+        const ssize_t nameLength(
+            H5Lget_name_by_idx(sourceFileId, ".", H5_INDEX_NAME, H5_ITER_INC, index, nullptr, 0, H5P_DEFAULT));
+
+        if (nameLength < 0)
+        {
+            error = Failure("cannot list the contents of the existing file");
+            return false;
+        }
+
+        std::vector<char> nameBuffer(static_cast<std::size_t>(nameLength) + 1, '\0');
+        H5Lget_name_by_idx(sourceFileId, ".", H5_INDEX_NAME, H5_ITER_INC, index, nameBuffer.data(), nameBuffer.size(),
+                           H5P_DEFAULT);
+        const std::string name(nameBuffer.data(), static_cast<std::size_t>(nameLength));
+
+        if (name == skippedName)
+            continue;
+
+        H5L_info_t linkInfo;
+
+        if (H5Lget_info(sourceFileId, name.c_str(), &linkInfo, H5P_DEFAULT) < 0)
+        {
+            error = Failure("cannot read \"" + name + "\" of the existing file");
+            return false;
+        }
+
+        if (linkInfo.type == H5L_TYPE_HARD)
+        {
+            if (H5Ocopy(sourceFileId, name.c_str(), targetFileId, name.c_str(), H5P_DEFAULT, H5P_DEFAULT) < 0)
+            {
+                error = Failure("cannot copy \"" + name + "\" of the existing file");
+                return false;
+            }
+        }
+        else if (linkInfo.type == H5L_TYPE_SOFT)
+        {
+            std::vector<char> target(linkInfo.u.val_size + 1, '\0');
+
+            if ((H5Lget_val(sourceFileId, name.c_str(), target.data(), target.size(), H5P_DEFAULT) < 0) ||
+                (H5Lcreate_soft(target.data(), targetFileId, name.c_str(), H5P_DEFAULT, H5P_DEFAULT) < 0))
+            {
+                error = Failure("cannot copy the link \"" + name + "\" of the existing file");
+                return false;
+            }
+        }
+        else
+        {
+            error = "cannot keep \"" + name + "\" of the existing file: it is an external or user-defined link";
+            return false;
+        }
+    }
+
+    return true;
+}
+
+bool WriteFile(const std::string &temporaryPath, const Tree &tree, const hid_t sourceFileId, std::string &error)
+{
+    Handle file(H5Fcreate(temporaryPath.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose);
+
+    if (!file.IsValid())
+    {
+        error = Failure("cannot create the temporary file " + temporaryPath);
+        return false;
+    }
+
+    if ((sourceFileId >= 0) && !CopyOtherObjects(sourceFileId, file.Get(), tree.GetName(), error))
+        return false;
+
+    if (!WriteTree(file.Get(), tree, error))
+        return false;
+
+    if (!file.Close())
+    {
+        error = Failure("cannot finish the temporary file " + temporaryPath);
+        return false;
+    }
+
+    return true;
+}
+
+} // namespace
+
+bool Hdf5TreeFile::ParseOption(const std::string &optionText, Option &option)
+{
+    if (optionText == "UPDATE")
+        option = UPDATE;
+    else if (optionText == "RECREATE")
+        option = RECREATE;
+    else if (optionText == "NEW")
+        option = NEW;
+    else
+        return false;
+
+    return true;
+}
+
+bool Hdf5TreeFile::Save(const Tree &tree, const std::string &fileName, const Option option, std::string &error)
+{
+    if (!IsValidName(tree.GetName()))
+    {
+        error = "the tree name \"" + tree.GetName() + "\" cannot name an HDF5 group (empty, \".\" or holding \"/\")";
+        return false;
+    }
+
+    for (const TreeVariable &variable : tree.GetVariables())
+    {
+        if (!IsValidName(variable.GetName()))
+        {
+            error =
+                "the variable name \"" + variable.GetName() + "\" cannot name an HDF5 dataset (empty, \".\" or holding \"/\")";
+            return false;
+        }
+    }
+
+    struct stat fileStat;
+    const bool fileExists(stat(fileName.c_str(), &fileStat) == 0);
+
+    if (fileExists && (option == NEW))
+    {
+        error = "the file exists and the option \"NEW\" does not replace it";
+        return false;
+    }
+
+    if (fileExists && !S_ISREG(fileStat.st_mode))
+    {
+        error = "it exists and is not a regular file";
+        return false;
+    }
+
+    const ErrorStackSilencer errorStackSilencer;
+    hid_t sourceFileId(-1);
+
+    if (fileExists && (option == UPDATE))
+    {
+        if (H5Fis_hdf5(fileName.c_str()) <= 0)
+        {
+            error = "the existing file is not an HDF5 file; it is left as it was";
+            return false;
+        }
+
+        sourceFileId = H5Fopen(fileName.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+
+        if (sourceFileId < 0)
+        {
+            error = Failure("cannot open the existing file; it is left as it was");
+            return false;
+        }
+    }
+
+    Handle sourceFile(sourceFileId, H5Fclose);
+    std::string temporaryPath;
+
+    if (!OutputFile::CreateTemporaryBeside(fileName, temporaryPath, error))
+        return false;
+
+    if (!WriteFile(temporaryPath, tree, sourceFile.Get(), error))
+    {
+        std::remove(temporaryPath.c_str());
+        return false;
+    }
+
+    sourceFile.Close();
+    return OutputFile::Commit(temporaryPath, fileName, option != NEW, error);
+}
+
+} // namespace kestova

@@ -1,0 +1,200 @@
+#include "FrameworkHarness.h"
+
+#include "ExampleHelpers/ExampleRandomEngine.h"
+#include "ExampleObjects/ExampleCaloHit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using namespace kestova;
+using namespace brellis_test;
+
+namespace
+{
+
+std::string AdditionalHitsElement(const std::string &nCaloHits, const std::string &setCurrentListToInputList,
+                                  const std::string &extraSettings = std::string())
+{
+    return "<algorithm type=\"CreateAdditionalCaloHits\">" + nCaloHits + setCurrentListToInputList + extraSettings +
+           "</algorithm>";
+}
+
+const std::string MAKE_TWO("<NCaloHitsToMake>2</NCaloHitsToMake>");
+const std::string KEEP_CURRENT("<SetCurrentListToInputList>false</SetCurrentListToInputList>");
+const std::string MAKE_INPUT_CURRENT("<SetCurrentListToInputList>true</SetCurrentListToInputList>");
+
+/// A harness whose probe, run after the configured algorithms, keeps the current hits and the current list's name.
+class AdditionalHitsHarness : public FrameworkHarness
+{
+public:
+    explicit AdditionalHitsHarness(const std::string &algorithmElements)
+    {
+        this->RegisterProbe("Inspect",
+                            [this](const Algorithm &algorithm)
+                            {
+                                const CaloHitList *pCaloHitList(nullptr);
+                                RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+                                RETURN_ON_FAILURE(
+                                    KestovaContentApi::GetCurrentListName<CaloHitList>(algorithm, m_currentListName));
+                                m_caloHits.clear();
+
+                                for (const CaloHit *const pCaloHit : *pCaloHitList)
+                                    m_caloHits.push_back(dynamic_cast<const ExampleCaloHit *>(pCaloHit));
+
+                                return STATUS_CODE_SUCCESS;
+                            });
+        this->Configure(algorithmElements + "<algorithm type=\"Inspect\"/>");
+    }
+
+    std::vector<const ExampleCaloHit *> m_caloHits;
+    std::string m_currentListName;
+};
+
+void ExpectPosition(const float x, const float y, const float z, const CaloHit *const pCaloHit)
+{
+    ASSERT_NE(nullptr, pCaloHit);
+    EXPECT_FLOAT_EQ(x, pCaloHit->GetPositionVector().GetX());
+    EXPECT_FLOAT_EQ(y, pCaloHit->GetPositionVector().GetY());
+    EXPECT_FLOAT_EQ(z, pCaloHit->GetPositionVector().GetZ());
+}
+
+} // namespace
+
+TEST(CreateAdditionalCaloHitsAlgorithm, FirstEventOfANewInstanceHasTheKnownCentreAndFirstHit)
+{
+    AdditionalHitsHarness harness(AdditionalHitsElement(MAKE_TWO, KEEP_CURRENT));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+    ASSERT_EQ(2u, harness.m_caloHits.size());
+    ExpectPosition(443.21402f, 329.11008f, -408.02466f, harness.m_caloHits[0]);
+
+    AdditionalHitsHarness pointHarness(AdditionalHitsElement(MAKE_TWO, KEEP_CURRENT, "<GroupSideLength>0</GroupSideLength>"));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, pointHarness.ProcessEvent());
+    ASSERT_EQ(2u, pointHarness.m_caloHits.size());
+
+    for (const ExampleCaloHit *const pCaloHit : pointHarness.m_caloHits)
+        ExpectPosition(447.70245f, 333.99463f, -403.38345f, pCaloHit);
+}
+
+TEST(CreateAdditionalCaloHitsAlgorithm, HitsCarryTheFixedValuesAndTheirIndexAsParentAddress)
+{
+    AdditionalHitsHarness harness(AdditionalHitsElement(MAKE_TWO, KEEP_CURRENT));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+    ASSERT_EQ(2u, harness.m_caloHits.size());
+
+    for (std::size_t iHit = 0; iHit < 2; ++iHit)
+    {
+        const ExampleCaloHit *const pCaloHit(harness.m_caloHits[iHit]);
+        ASSERT_NE(nullptr, pCaloHit);
+        EXPECT_EQ("ExampleAdditionalProperty", pCaloHit->GetAdditionalProperty());
+        EXPECT_EQ(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(iHit)), pCaloHit->GetParentAddress());
+        EXPECT_EQ(CartesianVector(0.f, 0.f, 1.f), pCaloHit->GetExpectedDirection());
+        EXPECT_EQ(CartesianVector(0.f, 0.f, 1.f), pCaloHit->GetCellNormalVector());
+        EXPECT_EQ(RECTANGULAR, pCaloHit->GetCellGeometry());
+        EXPECT_EQ(HIT_CUSTOM, pCaloHit->GetHitType());
+        EXPECT_EQ(SINGLE_REGION, pCaloHit->GetHitRegion());
+        EXPECT_EQ(0.f, pCaloHit->GetTime());
+        EXPECT_EQ(1.f, pCaloHit->GetInputEnergy());
+        EXPECT_EQ(1.f, pCaloHit->GetElectromagneticEnergy());
+        EXPECT_EQ(1.f, pCaloHit->GetHadronicEnergy());
+        EXPECT_EQ(1.f, pCaloHit->GetNCellInteractionLengths());
+        EXPECT_EQ(0u, pCaloHit->GetLayer());
+        EXPECT_FALSE(pCaloHit->IsDigital());
+        EXPECT_FALSE(pCaloHit->IsInOuterSamplingLayer());
+    }
+}
+
+TEST(CreateAdditionalCaloHitsAlgorithm, EachEventTakesThreeDrawsForItsCentreAndThreePerHit)
+{
+    const std::string settings("<WorldSideLength>200</WorldSideLength><GroupSideLength>0</GroupSideLength>");
+    AdditionalHitsHarness harness(AdditionalHitsElement("<NCaloHitsToMake>1</NCaloHitsToMake>", KEEP_CURRENT, settings));
+    brellis::ExampleRandomEngine engine;
+
+    for (unsigned int iEvent = 0; iEvent < 3; ++iEvent)
+    {
+        const float z((engine.DrawUniform() - 0.5f) * 200.f);
+        const float y((engine.DrawUniform() - 0.5f) * 200.f);
+        const float x((engine.DrawUniform() - 0.5f) * 200.f);
+        engine.Step();
+        engine.Step();
+        engine.Step();
+
+        ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+        ASSERT_EQ(1u, harness.m_caloHits.size());
+        ASSERT_NE(nullptr, harness.m_caloHits[0]);
+        EXPECT_EQ(CartesianVector(x, y, z), harness.m_caloHits[0]->GetPositionVector());
+        ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
+    }
+}
+
+TEST(CreateAdditionalCaloHitsAlgorithm, InputListBecomesCurrentOnlyWhenAsked)
+{
+    const std::string subset("<algorithm type=\"SelectHitSubset\"><HitSelectionFraction>1</HitSelectionFraction>"
+                             "<OutputListName>Subset</OutputListName></algorithm>");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {AdditionalHitsElement(MAKE_TWO, MAKE_INPUT_CURRENT), "Input"},
+        {AdditionalHitsElement("<NCaloHitsToMake>0</NCaloHitsToMake>", MAKE_INPUT_CURRENT), "Input"},
+        {AdditionalHitsElement(MAKE_TWO, KEEP_CURRENT), "Subset"}};
+
+    for (const auto &testCase : cases)
+    {
+        SCOPED_TRACE(testCase.first);
+        AdditionalHitsHarness harness(subset + testCase.first);
+        ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(1.f, 2.f, 3.f));
+        ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+        EXPECT_EQ(testCase.second, harness.m_currentListName);
+
+        const CaloHitList *pCaloHitList(nullptr);
+        const TrackList *pTrackList(nullptr);
+        const MCParticleList *pMCParticleList(nullptr);
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+                  KestovaApi::GetInputLists(harness.GetKestova(), pCaloHitList, pTrackList, pMCParticleList));
+        EXPECT_EQ((testCase.first.find(MAKE_TWO) != std::string::npos) ? 3u : 1u, pCaloHitList->size());
+    }
+}
+
+TEST(CreateAdditionalCaloHitsAlgorithm, MissingRequiredSettingIsReportedAndOptionalOnesDefault)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {AdditionalHitsElement("", KEEP_CURRENT), "XmlHelper::ReadValue(xmlHandle, \"NCaloHitsToMake\", m_nCaloHitsToMake)"},
+        {AdditionalHitsElement(MAKE_TWO, ""),
+         "XmlHelper::ReadValue(xmlHandle, \"SetCurrentListToInputList\", m_setCurrentListToInputList)"},
+        {AdditionalHitsElement(MAKE_TWO, KEEP_CURRENT, "<WorldSideLength>big</WorldSideLength>"),
+         "XmlHelper::ReadValue(xmlHandle, \"WorldSideLength\", m_worldSideLength)"},
+        {AdditionalHitsElement(MAKE_TWO, KEEP_CURRENT, "<GroupSideLength>small</GroupSideLength>"),
+         "XmlHelper::ReadValue(xmlHandle, \"GroupSideLength\", m_groupSideLength)"}};
+
+    for (const auto &testCase : cases)
+    {
+        SCOPED_TRACE(testCase.first);
+        FrameworkHarness harness;
+        StatusCode statusCode(STATUS_CODE_SUCCESS);
+        const std::string output(CaptureStdout([&]() { statusCode = harness.Configure(testCase.first, "", false); }));
+        const bool isMissing(testCase.first.find("big") == std::string::npos &&
+                             testCase.first.find("small") == std::string::npos);
+        EXPECT_EQ(isMissing ? STATUS_CODE_NOT_FOUND : STATUS_CODE_FAILURE, statusCode);
+        EXPECT_EQ(
+            0u, output.find(testCase.second + " return " + StatusCodeToString(statusCode) + "\n    in function: ReadSettings\n"))
+            << output;
+    }
+}
+
+TEST(CreateAdditionalCaloHitsAlgorithm, FailedCreationEndsTheEventAndKeepsTheHitsMadeBefore)
+{
+    AdditionalHitsHarness harness(AdditionalHitsElement(MAKE_TWO, KEEP_CURRENT));
+    ASSERT_EQ(STATUS_CODE_SUCCESS,
+              KestovaApi::FailContentCall(harness.GetKestova(), "CaloHit::Create", STATUS_CODE_OUT_OF_RANGE, 1));
+
+    StatusCode statusCode(STATUS_CODE_SUCCESS);
+    const std::string output(CaptureStdout([&]() { statusCode = harness.ProcessEvent(); }));
+    EXPECT_EQ(STATUS_CODE_OUT_OF_RANGE, statusCode);
+    EXPECT_EQ(0u, output.find("KestovaContentApi::CaloHit::Create(*this, parameters, pCaloHit, exampleCaloHitFactory) "
+                              "return STATUS_CODE_OUT_OF_RANGE\n    in function: Run\n"))
+        << output;
+
+    const CaloHitList *pCaloHitList(nullptr);
+    const TrackList *pTrackList(nullptr);
+    const MCParticleList *pMCParticleList(nullptr);
+    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::GetInputLists(harness.GetKestova(), pCaloHitList, pTrackList, pMCParticleList));
+    EXPECT_EQ(1u, pCaloHitList->size());
+}

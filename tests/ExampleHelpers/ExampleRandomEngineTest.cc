@@ -1,0 +1,43 @@
+#include "ExampleHelpers/ExampleRandomEngine.h"
+
+#include <gtest/gtest.h>
+
+using namespace brellis;
+
+TEST(ExampleRandomEngine, FirstOutputsFromTheDefaultSeed)
+{
+    ExampleRandomEngine engine;
+    EXPECT_EQ(207482415u, engine.Step());
+    EXPECT_EQ(1790989824u, engine.Step());
+    EXPECT_EQ(2035175616u, engine.Step());
+}
+
+TEST(ExampleRandomEngine, FirstDrawsFromTheDefaultSeed)
+{
+    ExampleRandomEngine engine;
+    EXPECT_FLOAT_EQ(0.096616529f, engine.DrawUniform());
+    EXPECT_FLOAT_EQ(0.83399463f, engine.DrawUniform());
+    EXPECT_FLOAT_EQ(0.94770247f, engine.DrawUniform());
+    EXPECT_EQ(static_cast<float>(207482414u) / 2147483648.f, ExampleRandomEngine(12345).DrawUniform());
+}
+
+TEST(ExampleRandomEngine, DrawReachesBothEndsOfTheInterval)
+{
+    EXPECT_EQ(0.f, ExampleRandomEngine::ToUniform(1u));
+    EXPECT_LT(ExampleRandomEngine::ToUniform(2147483584u), 1.f);
+    EXPECT_EQ(1.f, ExampleRandomEngine::ToUniform(2147483585u));
+    EXPECT_EQ(1.f, ExampleRandomEngine::ToUniform(2147483646u));
+
+    // 739806647 is -1/16807 modulo 2^31 - 1, so the next state is 2147483646, the largest.
+    ExampleRandomEngine engine(739806647u);
+    EXPECT_EQ(2147483646u, engine.Step());
+    EXPECT_EQ(1.f, ExampleRandomEngine::ToUniform(engine.GetState()));
+}
+
+TEST(ExampleRandomEngine, SeedIsTakenModuloTheModulusAndNeverZero)
+{
+    EXPECT_EQ(1u, ExampleRandomEngine(0u).GetState());
+    EXPECT_EQ(1u, ExampleRandomEngine(2147483647u).GetState());
+    EXPECT_EQ(12345u, ExampleRandomEngine(2147483647u + 12345u).GetState());
+    EXPECT_EQ(16807u, ExampleRandomEngine(0u).Step());
+}

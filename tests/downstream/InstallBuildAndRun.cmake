@@ -1,0 +1,102 @@
+# Installs the build into a fresh prefix, checks the installed libraries and their sonames, then configures, builds
+# and runs the downstream project against that prefix alone.
+#
+# cmake -DBUILD_DIR=... -DPROJECT_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DLIBDIR=...
+#       [-DLINKER_FLAGS=...] -P this file
+cmake_minimum_required(VERSION 3.16)
+foreach(variable BUILD_DIR PROJECT_DIR WORK_DIR GENERATOR CXX_COMPILER LIBDIR)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "${variable} is not given")
+    endif()
+endforeach()
+
+function(run_step description)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${description} failed (${result}):\n${output}")
+    endif()
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+run_step("installing into ${prefix}" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# The library files are exactly these three, each named after its soname; anything else is a symbolic link to one.
+set(expectedLibraries libBrellis.so.03.00 libKestovaMonitoring.so.03.01 libKestovaSDK.so.03.00)
+find_program(READELF readelf REQUIRED)
+file(GLOB installedFiles RELATIVE ${prefix}/${LIBDIR} ${prefix}/${LIBDIR}/*.so*)
+set(libraries "")
+
+foreach(file ${installedFiles})
+    set(path ${prefix}/${LIBDIR}/${file})
+
+    if(IS_SYMLINK ${path})
+        file(READ_SYMLINK ${path} target)
+
+        if(NOT target IN_LIST expectedLibraries)
+            message(FATAL_ERROR "${file} links to ${target}, which is none of ${expectedLibraries}")
+        endif()
+
+        continue()
+    endif()
+
+    list(APPEND libraries ${file})
+    execute_process(COMMAND ${READELF} -d ${path} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+
+    if(NOT result EQUAL 0 OR NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[([^]]*)\\]")
+        message(FATAL_ERROR "${file} has no soname:\n${dynamic}")
+    endif()
+
+    if(NOT CMAKE_MATCH_1 STREQUAL file)
+        message(FATAL_ERROR "${file} has the soname ${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+
+list(SORT libraries)
+
+if(NOT libraries STREQUAL expectedLibraries)
+    message(FATAL_ERROR "installed libraries: ${libraries}; expected exactly: ${expectedLibraries}")
+endif()
+
+set(build ${WORK_DIR}/build)
+run_step("configuring the downstream project" ${CMAKE_COMMAND} -S ${PROJECT_DIR} -B ${build} -G ${GENERATOR}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+run_step("building the downstream project" ${CMAKE_COMMAND} --build ${build})
+
+# The program loads the installed libraries, not those of the build tree. The monitoring library is loaded only once
+# the example library uses it, so it is checked only when it is there.
+execute_process(COMMAND ldd ${build}/downstream-access-lists OUTPUT_VARIABLE linkage)
+string(REGEX MATCHALL "lib[A-Za-z]+\\.so\\.[0-9.]+ => [^ \n]+" loaded "${linkage}")
+file(REAL_PATH ${prefix}/${LIBDIR} installedLibraryDir)
+set(loadedLibraries "")
+
+foreach(entry ${loaded})
+    string(REGEX REPLACE " => .*" "" library "${entry}")
+    string(REGEX REPLACE ".* => " "" path "${entry}")
+
+    if(library IN_LIST expectedLibraries)
+        file(REAL_PATH ${path} path)
+        get_filename_component(directory ${path} DIRECTORY)
+
+        if(NOT directory STREQUAL installedLibraryDir)
+            message(FATAL_ERROR "downstream-access-lists loads ${library} from ${directory}, not ${installedLibraryDir}")
+        endif()
+
+        list(APPEND loadedLibraries ${library})
+    endif()
+endforeach()
+
+foreach(library libBrellis.so.03.00 libKestovaSDK.so.03.00)
+    if(NOT library IN_LIST loadedLibraries)
+        message(FATAL_ERROR "downstream-access-lists does not load ${library}:\n${linkage}")
+    endif()
+endforeach()
+
+execute_process(COMMAND ${build}/downstream-access-lists ${PROJECT_DIR}/run.xml
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+
+if(NOT result EQUAL 0 OR NOT output STREQUAL "events processed: 1\n" OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "downstream-access-lists exited ${result}\nstdout:\n${output}\nstderr:\n${errors}")
+endif()

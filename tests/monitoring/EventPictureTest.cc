@@ -1,0 +1,415 @@
+#include "EventObjectBuilder.h"
+#include "FrameworkHarness.h"
+#include "KestovaMonitoring/KestovaMonitoringApi.h"
+#include "ScratchDirectory.h"
+#include "Xml/tinyxml.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <set>
+
+using namespace kestova;
+using namespace brellis_test;
+
+namespace
+{
+
+void FindElements(const TiXmlElement *const pElement, const std::string &tag, std::vector<const TiXmlElement *> &found)
+{
+    for (const TiXmlElement *pChild = pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
+    {
+        if (pChild->ValueStr() == tag)
+            found.push_back(pChild);
+
+        FindElements(pChild, tag, found);
+    }
+}
+
+std::vector<const TiXmlElement *> FindElements(const TiXmlElement *const pElement, const std::string &tag)
+{
+    std::vector<const TiXmlElement *> found;
+    FindElements(pElement, tag, found);
+    return found;
+}
+
+std::string AttributeOf(const TiXmlElement *const pElement, const char *const pName)
+{
+    const char *const pValue(pElement->Attribute(pName));
+    return pValue ? pValue : "";
+}
+
+std::string TextOf(const TiXmlElement *const pElement)
+{
+    const char *const pText(pElement ? pElement->GetText() : nullptr);
+    return pText ? pText : "";
+}
+
+/// The list groups of one projection of a picture, by list name, each with its elements (a group of marks, or a lone hit).
+std::map<std::string, std::vector<const TiXmlElement *>> ListGroupsOf(const TiXmlElement *const pSvg)
+{
+    std::map<std::string, std::vector<const TiXmlElement *>> listGroups;
+
+    for (const TiXmlElement *pGroup = pSvg->FirstChildElement("g"); pGroup; pGroup = pGroup->NextSiblingElement("g"))
+    {
+        std::vector<const TiXmlElement *> &elements(listGroups[AttributeOf(pGroup, "data-list")]);
+
+        for (const TiXmlElement *pElement = pGroup->FirstChildElement(); pElement; pElement = pElement->NextSiblingElement())
+            elements.push_back(pElement);
+    }
+
+    return listGroups;
+}
+
+class EventPictureTest : public testing::Test
+{
+protected:
+    EventPictureTest() : m_harness(false), m_pictureFolder(m_directory / "pictures/nested") {}
+
+    /// Configures a run with monitoring on whose only algorithm is the probe.
+    void ConfigureWithProbe(const ProbeFunction &probeFunction)
+    {
+        m_harness.RegisterProbe("Show", probeFunction);
+        m_harness.Configure("<algorithm type=\"Show\"/>", "<IsMonitoringEnabled>true</IsMonitoringEnabled>"
+                                                          "<MonitoringOutputDirectory>" +
+                                                              m_pictureFolder + "</MonitoringOutputDirectory>");
+    }
+
+    /// Six hits at distinct places and energies 1 to 6.
+    void AddSixHits()
+    {
+        for (unsigned int i = 0; i < 6; ++i)
+            ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddCaloHit(100.f * i, 50.f * i - 100.f, 200.f + 30.f * i, i, 1.f + i));
+    }
+
+    /// Parses a picture as XML; the test fails if it is not well-formed.
+    void ParsePicture(const std::string &fileName, TiXmlDocument &document) const
+    {
+        const std::string text(ReadWholeFile(m_pictureFolder + "/" + fileName));
+        ASSERT_FALSE(text.empty()) << fileName;
+        document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        ASSERT_FALSE(document.Error()) << document.ErrorDesc() << " at row " << document.ErrorRow();
+        ASSERT_NE(nullptr, document.RootElement());
+    }
+
+    nlohmann::json ParsePhoenixFile(const std::string &fileName) const
+    {
+        return nlohmann::json::parse(ReadWholeFile(m_pictureFolder + "/" + fileName));
+    }
+
+    ~EventPictureTest() override { KestovaMonitoringApi::Release(m_harness.GetKestova()); }
+
+    ScratchDirectory m_directory;
+    FrameworkHarness m_harness;
+    std::string m_pictureFolder;
+};
+
+} // namespace
+
+TEST_F(EventPictureTest, PictureHasTwoProjectionsALegendWithCountsAndATitleOnEveryElement)
+{
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
+        {
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateVertices(algorithm, {CartesianVector(0.f, 0.f, 0.f)}));
+            const CaloHitList *pCaloHitList(nullptr);
+            const ClusterList *pClusterList(nullptr);
+            const VertexList *pVertexList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pVertexList));
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "CurrentCaloHits", GRAY);
+            KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "CurrentClusterList", AUTO, false);
+            KestovaMonitoringApi::VisualizeVertices(algorithm.GetKestova(), pVertexList, "CurrentVertexList", GREEN);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
+    this->AddSixHits();
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+
+    EXPECT_EQ((std::vector<std::string>{"event_0.html", "event_0.json"}), ScratchDirectory::ListFilesOf(m_pictureFolder));
+    TiXmlDocument document;
+    ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_0.html", document));
+
+    std::vector<std::string> legend;
+
+    for (const TiXmlElement *const pEntry : FindElements(document.RootElement(), "li"))
+        legend.push_back(TextOf(pEntry->FirstChildElement("span")->NextSiblingElement("span")) + " " +
+                         TextOf(pEntry->FirstChildElement("span")->NextSiblingElement("span")->NextSiblingElement("span")));
+
+    EXPECT_EQ((std::vector<std::string>{"CurrentCaloHits 6", "CurrentClusterList 2", "CurrentVertexList 1"}), legend);
+
+    const std::vector<const TiXmlElement *> views(FindElements(document.RootElement(), "svg"));
+    ASSERT_EQ(2u, views.size());
+    EXPECT_EQ("xy", AttributeOf(views[0], "data-projection"));
+    EXPECT_EQ("zx", AttributeOf(views[1], "data-projection"));
+
+    for (const TiXmlElement *const pView : views)
+    {
+        std::map<std::string, std::vector<const TiXmlElement *>> listGroups(ListGroupsOf(pView));
+        ASSERT_EQ(6u, listGroups["CurrentCaloHits"].size());
+        ASSERT_EQ(2u, listGroups["CurrentClusterList"].size());
+        ASSERT_EQ(1u, listGroups["CurrentVertexList"].size());
+
+        EXPECT_EQ("CurrentCaloHits: hit 5, E = 6 GeV, at (500, 150, 350) mm",
+                  TextOf(listGroups["CurrentCaloHits"][5]->FirstChildElement("title")));
+        EXPECT_EQ("CurrentClusterList: cluster 0, E = 6 GeV, 3 hits",
+                  TextOf(listGroups["CurrentClusterList"][0]->FirstChildElement("title")));
+        EXPECT_EQ("CurrentClusterList: cluster 1, E = 9 GeV, 2 hits",
+                  TextOf(listGroups["CurrentClusterList"][1]->FirstChildElement("title")));
+        EXPECT_EQ(3u, FindElements(listGroups["CurrentClusterList"][0], "circle").size());
+        EXPECT_EQ(1u, FindElements(listGroups["CurrentVertexList"][0], "path").size());
+
+        for (const TiXmlElement *const pHit : listGroups["CurrentCaloHits"])
+            EXPECT_EQ("#808080", AttributeOf(pHit, "fill"));
+    }
+}
+
+TEST_F(EventPictureTest, ClustersGetAColourEachUnderAnAutomaticColourAndOneColourOtherwise)
+{
+    struct Case
+    {
+        Color m_color;
+        bool m_expectColourEach;
+    };
+
+    const std::vector<Case> cases{{RED, false}, {GRAY, false}, {AUTO, true}, {AUTOITER, true}, {AUTOENERGY, true}};
+    std::size_t caseIndex(0);
+
+    this->ConfigureWithProbe(
+        [&](const Algorithm &algorithm)
+        {
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0}, {1, 2}, {3, 4, 5}}));
+            const ClusterList *pClusterList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+            KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "Clusters", cases[caseIndex].m_color,
+                                                    false);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
+
+    for (caseIndex = 0; caseIndex < cases.size(); ++caseIndex)
+    {
+        this->AddSixHits();
+        ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+        ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.Reset());
+
+        TiXmlDocument document;
+        ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_" + std::to_string(caseIndex) + ".html", document));
+        const std::vector<const TiXmlElement *> clusters(
+            ListGroupsOf(FindElements(document.RootElement(), "svg")[0])["Clusters"]);
+        ASSERT_EQ(3u, clusters.size());
+        std::set<std::string> colours;
+
+        for (const TiXmlElement *const pCluster : clusters)
+            colours.insert(AttributeOf(pCluster, "fill"));
+
+        EXPECT_EQ(cases[caseIndex].m_expectColourEach ? 3u : 1u, colours.size()) << "colour " << cases[caseIndex].m_color;
+    }
+}
+
+TEST_F(EventPictureTest, ListNamesAreEscapedInThePictureAndThePhoenixFile)
+{
+    const std::string name("<script>alert(\"x\")</script> & 'q'\x01\xff");
+    // XML cannot hold the control character, JSON can; neither can hold the byte that is not UTF-8.
+    const std::string shownName("<script>alert(\"x\")</script> & 'q'\xEF\xBF\xBD\xEF\xBF\xBD");
+    const std::string phoenixName("<script>alert(\"x\")</script> & 'q'\x01\xEF\xBF\xBD");
+
+    this->ConfigureWithProbe(
+        [&](const Algorithm &algorithm)
+        {
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, name, AUTO);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
+    this->AddSixHits();
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+
+    EXPECT_EQ(std::string::npos, ReadWholeFile(m_pictureFolder + "/event_0.html").find("<script>"));
+    TiXmlDocument document;
+    ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_0.html", document));
+    const std::vector<const TiXmlElement *> names(FindElements(document.RootElement(), "span"));
+    ASSERT_LE(2u, names.size());
+    EXPECT_EQ(shownName, TextOf(names[1]));
+    EXPECT_EQ(shownName, AttributeOf(FindElements(document.RootElement(), "svg")[0]->FirstChildElement("g"), "data-list"));
+
+    const nlohmann::json phoenix(this->ParsePhoenixFile("event_0.json"));
+    ASSERT_TRUE(phoenix["Event 0"]["Hits"].contains(phoenixName)) << phoenix["Event 0"]["Hits"].dump();
+    EXPECT_EQ(6u, phoenix["Event 0"]["Hits"][phoenixName].size());
+}
+
+TEST_F(EventPictureTest, PhoenixFileHoldsTheEventWithACollectionPerColouredCluster)
+{
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
+        {
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateVertices(algorithm, {CartesianVector(1.f, 2.f, 3.f)}));
+            const ClusterList *pClusterList(nullptr);
+            const VertexList *pVertexList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pVertexList));
+            RETURN_ON_FAILURE(EventObjectBuilder::CreatePfo(algorithm, *pClusterList, *pVertexList));
+
+            const Kestova &kestova(algorithm.GetKestova());
+            const CaloHitList *pCaloHitList(nullptr);
+            const TrackList *pTrackList(nullptr);
+            const MCParticleList *pMCParticleList(nullptr);
+            const PfoList *pPfoList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pTrackList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pMCParticleList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pPfoList));
+            const std::map<int, float> suppression{{22, 20.f}};
+            KestovaMonitoringApi::VisualizeCaloHits(kestova, pCaloHitList, "CurrentCaloHits", GRAY);
+            KestovaMonitoringApi::VisualizeTracks(kestova, pTrackList, "CurrentTracks", MAGENTA);
+            KestovaMonitoringApi::VisualizeMCParticles(kestova, pMCParticleList, "CurrentMCParticles", CYAN, &suppression);
+            KestovaMonitoringApi::VisualizeClusters(kestova, pClusterList, "CurrentClusterList", AUTO, false);
+            KestovaMonitoringApi::VisualizeParticleFlowObjects(kestova, pPfoList, "CurrentPfoList", BLUE, true, true);
+            KestovaMonitoringApi::ViewEvent(kestova);
+            return STATUS_CODE_SUCCESS;
+        });
+    this->AddSixHits();
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddTrack());
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddMCParticle(13));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddMCParticle(22));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+
+    const nlohmann::json phoenix(this->ParsePhoenixFile("event_0.json"));
+    ASSERT_EQ(1u, phoenix.size());
+    const nlohmann::json &event(phoenix["Event 0"]);
+    EXPECT_EQ(0, event["event number"]);
+    EXPECT_EQ(0, event["run number"]);
+
+    const nlohmann::json &hits(event["Hits"]);
+    EXPECT_EQ(6u, hits["CurrentCaloHits"].size());
+    EXPECT_EQ((std::vector<float>{500.f, 150.f, 350.f}), hits["CurrentCaloHits"][5]["pos"].get<std::vector<float>>());
+    EXPECT_EQ("Point", hits["CurrentCaloHits"][5]["type"]);
+    EXPECT_EQ("#808080", hits["CurrentCaloHits"][5]["color"]);
+    ASSERT_EQ(3u, hits["CurrentClusterList cluster 0"].size());
+    ASSERT_EQ(2u, hits["CurrentClusterList cluster 1"].size());
+    EXPECT_NE(hits["CurrentClusterList cluster 0"][0]["color"], hits["CurrentClusterList cluster 1"][0]["color"]);
+    EXPECT_EQ(5u, hits["CurrentPfoList"].size());
+
+    const nlohmann::json &caloClusters(event["CaloClusters"]["CurrentClusterList"]);
+    ASSERT_EQ(2u, caloClusters.size());
+    EXPECT_FLOAT_EQ(6.f, caloClusters[0]["energy"].get<float>());
+
+    for (const char *const key : {"phi", "eta", "radius", "z"})
+        EXPECT_TRUE(caloClusters[0][key].is_number()) << key;
+
+    EXPECT_EQ(1u, event["Tracks"]["CurrentTracks"].size());
+    EXPECT_EQ(2u, event["Tracks"]["CurrentTracks"][0]["pos"].size());
+    EXPECT_EQ(1u, event["Tracks"]["CurrentMCParticles"].size()) << "the photon below 20 GeV is suppressed";
+    EXPECT_EQ(2u, event["Tracks"]["CurrentPfoList"].size()) << "a link from the vertex to each cluster";
+    EXPECT_EQ(1u, event["Vertices"]["CurrentPfoList"].size());
+    EXPECT_FLOAT_EQ(3.f, event["Vertices"]["CurrentPfoList"][0]["z"].get<float>());
+}
+
+TEST_F(EventPictureTest, EveryViewGetsItsOwnFileAndStartsWithNoLists)
+{
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
+        {
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Hits", GRAY);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
+
+    for (unsigned int event = 0; event < 2; ++event)
+    {
+        this->AddSixHits();
+        ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+        ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.Reset());
+    }
+
+    EXPECT_EQ((std::vector<std::string>{"event_0.html", "event_0.json", "event_0_2.html", "event_0_2.json", "event_1.html",
+                                        "event_1.json", "event_1_2.html", "event_1_2.json"}),
+              ScratchDirectory::ListFilesOf(m_pictureFolder));
+
+    TiXmlDocument first, second;
+    ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_1.html", first));
+    ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_1_2.html", second));
+    EXPECT_EQ(1u, FindElements(first.RootElement(), "li").size());
+    EXPECT_EQ(0u, FindElements(second.RootElement(), "li").size());
+    EXPECT_EQ(0u, FindElements(second.RootElement(), "circle").size());
+    EXPECT_FALSE(this->ParsePhoenixFile("event_1_2.json")["Event 1, view 2"].contains("Hits"));
+}
+
+TEST_F(EventPictureTest, FolderThatCannotBeMadeIsReportedInOneLine)
+{
+    WriteWholeFile(m_directory / "pictures", "a file where the folder should be");
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
+        {
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+    const std::string message(testing::internal::GetCapturedStderr());
+
+    EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
+    EXPECT_NE(std::string::npos, message.find("\"" + m_pictureFolder + "\"")) << message;
+}
+
+TEST_F(EventPictureTest, ListsOfAnEventThatWasNeverShownStayOutOfTheNextPicture)
+{
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
+        {
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+
+            if (KestovaApi::GetNEventsProcessed(algorithm.GetKestova()) == 0)
+            {
+                KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Unshown", GRAY);
+                return STATUS_CODE_FAILURE;
+            }
+
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Shown", GRAY);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
+
+    this->AddSixHits();
+    EXPECT_EQ(STATUS_CODE_FAILURE, m_harness.ProcessEvent());
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.Reset());
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddCaloHit(1.f, 2.f, 3.f));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+
+    TiXmlDocument document;
+    ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_1.html", document));
+    const std::vector<const TiXmlElement *> entries(FindElements(document.RootElement(), "li"));
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("Shown", TextOf(entries[0]->FirstChildElement("span")->NextSiblingElement("span")));
+}
+
+TEST_F(EventPictureTest, HitsFarFromTheOriginStillGiveAWellFormedPicture)
+{
+    this->ConfigureWithProbe(
+        [](const Algorithm &algorithm)
+        {
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Hits", GRAY);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddCaloHit(1e30f, -3e38f, 3e38f));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddCaloHit(1e30f, -3e38f, 3e38f));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+
+    TiXmlDocument document;
+    ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_0.html", document));
+    EXPECT_EQ(4u, FindElements(document.RootElement(), "circle").size());
+    EXPECT_GE(2u * (2u * 20u + 2u), FindElements(document.RootElement(), "text").size()) << "ticks are bounded";
+}

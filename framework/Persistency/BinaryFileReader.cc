@@ -32,7 +32,7 @@ StatusCode ReadInput(BinaryFileReader &fileReader, INPUT &input)
 } // namespace
 
 BinaryFileReader::BinaryFileReader(const std::string &fileName) :
-    FileReader(fileName, BINARY), m_fileSize(0), m_position(0), m_readLimit(0)
+    FileReader(fileName, BINARY), m_fileSize(0), m_position(0), m_readLimit(0), m_recordStart(0)
 {
     m_file.open(fileName, std::ios::binary);
 
@@ -95,6 +95,13 @@ StatusCode BinaryFileReader::ReadBytes(void *const pBytes, const std::size_t nBy
 
     if (0 == nBytes)
         return STATUS_CODE_SUCCESS;
+
+    if ((m_position >= m_recordStart) && (m_position - m_recordStart + nBytes <= m_record.size()))
+    {
+        std::memcpy(pBytes, m_record.data() + (m_position - m_recordStart), nBytes);
+        m_position += nBytes;
+        return STATUS_CODE_SUCCESS;
+    }
 
     m_file.read(static_cast<char *>(pBytes), static_cast<std::streamsize>(nBytes));
 
@@ -175,6 +182,7 @@ StatusCode BinaryFileReader::ReadEventContent(const Kestova &kestova, const Calo
     }
 
     m_readLimit = m_position + recordSize;
+    KESTOVA_PASS_ON_FAILURE(this->LoadRecord(recordSize));
 
     unsigned int nCaloHits(0);
     KESTOVA_PASS_ON_FAILURE(this->ReadCount(BINARY_CALO_HIT_MIN_SIZE, nCaloHits));
@@ -212,6 +220,27 @@ StatusCode BinaryFileReader::ReadEventContent(const Kestova &kestova, const Calo
                                                    " bytes beyond its contents (damaged file)");
 
     m_readLimit = m_fileSize;
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode BinaryFileReader::LoadRecord(const std::uint64_t recordSize)
+{
+    // One read per event instead of one stream call per field; the size was checked against the file's.
+    m_record.resize(static_cast<std::size_t>(recordSize));
+    m_recordStart = m_position;
+
+    if (0 == recordSize)
+        return STATUS_CODE_SUCCESS;
+
+    m_file.read(m_record.data(), static_cast<std::streamsize>(recordSize));
+
+    if (static_cast<std::uint64_t>(m_file.gcount()) != recordSize)
+    {
+        m_record.clear();
+        m_readLimit = m_position;
+        return this->Fail(STATUS_CODE_FAILURE, "reading failed at byte offset " + std::to_string(m_position));
+    }
+
     return STATUS_CODE_SUCCESS;
 }
 

@@ -5,10 +5,14 @@
 #include "ExampleAlgorithms/AccessListsAlgorithm.h"
 #include "ExampleAlgorithms/CreateAdditionalCaloHitsAlgorithm.h"
 #include "ExampleAlgorithms/CreateClustersAlgorithm.h"
+#include "ExampleAlgorithms/CreateClustersDaughterAlgorithm.h"
 #include "ExampleAlgorithms/CreatePfosAlgorithm.h"
 #include "ExampleAlgorithms/CreateVerticesAlgorithm.h"
+#include "ExampleAlgorithms/DeleteClustersAlgorithm.h"
 #include "ExampleAlgorithms/DisplayListsAlgorithm.h"
+#include "ExampleAlgorithms/FragmentClustersAlgorithm.h"
 #include "ExampleAlgorithms/MergeClustersAlgorithm.h"
+#include "ExampleAlgorithms/ReconfigureClustersAlgorithm.h"
 #include "ExampleAlgorithms/SelectHitSubsetAlgorithm.h"
 #include "ExampleAlgorithms/UseAlgorithmToolAlgorithm.h"
 #include "ExampleAlgorithms/UsePluginsAlgorithm.h"
@@ -34,6 +38,14 @@ StatusCode RegisterExampleContent(const Kestova &kestova)
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateVertices", new brellis::CreateVerticesAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreatePfos", new brellis::CreatePfosAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "MergeClusters", new brellis::MergeClustersAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "DeleteClusters", new brellis::DeleteClustersAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "FragmentClusters", new brellis::FragmentClustersAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "ReconfigureClusters", new brellis::ReconfigureClustersAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateClustersDaughter",
+                                                           new brellis::CreateClustersDaughterAlgorithm::Factory));
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmFactory(kestova, "UseAlgorithmTool", new brellis::UseAlgorithmToolAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "UsePlugins", new brellis::UsePluginsAlgorithm::Factory));

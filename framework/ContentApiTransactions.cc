@@ -5,36 +5,67 @@
 namespace kestova
 {
 
-// Fragmentation and reclustering are not offered yet: each call is counted and refused.
-
-StatusCode KestovaContentApi::InitializeFragmentation(const Algorithm &algorithm, const ClusterList &, std::string &, std::string &)
+StatusCode KestovaContentApi::InitializeFragmentation(const Algorithm &algorithm, const ClusterList &inputClusterList,
+                                                      std::string &originalClustersListName,
+                                                      std::string &fragmentClustersListName)
 {
-    const StatusCode statusCode(KestovaImpl::Of(algorithm).GetContentCalls().Enter(ContentCall::InitializeFragmentation));
-    return (STATUS_CODE_SUCCESS == statusCode) ? STATUS_CODE_NOT_ALLOWED : statusCode;
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::InitializeFragmentation));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return statusCode;
+
+    return kestova.GetTransactionManager().InitializeFragmentation(algorithm, inputClusterList, originalClustersListName,
+                                                                   fragmentClustersListName);
 }
 
-StatusCode KestovaContentApi::EndFragmentation(const Algorithm &algorithm, const std::string &, const std::string &)
+StatusCode KestovaContentApi::EndFragmentation(const Algorithm &algorithm, const std::string &clusterListToSaveName,
+                                               const std::string &clusterListToDeleteName)
 {
-    const StatusCode statusCode(KestovaImpl::Of(algorithm).GetContentCalls().Enter(ContentCall::EndFragmentation));
-    return (STATUS_CODE_SUCCESS == statusCode) ? STATUS_CODE_NOT_ALLOWED : statusCode;
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::EndFragmentation));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return statusCode;
+
+    return kestova.GetTransactionManager().EndFragmentation(algorithm, clusterListToSaveName, clusterListToDeleteName);
 }
 
-StatusCode KestovaContentApi::InitializeReclustering(const Algorithm &algorithm, const TrackList &, const ClusterList &, std::string &)
+// The tracks take no part in the stand-in's reclustering: only the clusters are put aside.
+StatusCode KestovaContentApi::InitializeReclustering(const Algorithm &algorithm, const TrackList &,
+                                                     const ClusterList &inputClusterList, std::string &originalClustersListName)
 {
-    const StatusCode statusCode(KestovaImpl::Of(algorithm).GetContentCalls().Enter(ContentCall::InitializeReclustering));
-    return (STATUS_CODE_SUCCESS == statusCode) ? STATUS_CODE_NOT_ALLOWED : statusCode;
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::InitializeReclustering));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return statusCode;
+
+    return kestova.GetTransactionManager().InitializeReclustering(algorithm, inputClusterList, originalClustersListName);
 }
 
-StatusCode KestovaContentApi::RunClusteringAlgorithm(const Algorithm &algorithm, const std::string &, const ClusterList *&, std::string &)
+StatusCode KestovaContentApi::RunClusteringAlgorithm(const Algorithm &algorithm, const std::string &clusteringAlgorithmName,
+                                                     const ClusterList *&pNewClusterList, std::string &newClusterListName)
 {
-    const StatusCode statusCode(KestovaImpl::Of(algorithm).GetContentCalls().Enter(ContentCall::RunClusteringAlgorithm));
-    return (STATUS_CODE_SUCCESS == statusCode) ? STATUS_CODE_NOT_ALLOWED : statusCode;
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::RunClusteringAlgorithm));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return statusCode;
+
+    return kestova.GetTransactionManager().RunClusteringAlgorithm(algorithm, clusteringAlgorithmName, pNewClusterList,
+                                                                  newClusterListName);
 }
 
-StatusCode KestovaContentApi::EndReclustering(const Algorithm &algorithm, const std::string &)
+StatusCode KestovaContentApi::EndReclustering(const Algorithm &algorithm, const std::string &selectedClusterListName)
 {
-    const StatusCode statusCode(KestovaImpl::Of(algorithm).GetContentCalls().Enter(ContentCall::EndReclustering));
-    return (STATUS_CODE_SUCCESS == statusCode) ? STATUS_CODE_NOT_ALLOWED : statusCode;
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::EndReclustering));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return statusCode;
+
+    return kestova.GetTransactionManager().EndReclustering(algorithm, selectedClusterListName);
 }
 
 } // namespace kestova

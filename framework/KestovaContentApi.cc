@@ -49,7 +49,7 @@ ContentCall Typed(const ContentCall firstOfSix)
 }
 
 /// Whether the objects may be saved: a saved pfo outlives its algorithm, so the clusters and vertices it holds must not
-/// sit in a temporary list that goes when the algorithm returns.
+/// sit in a temporary list that goes when the algorithm returns; no cluster is saved while a transaction is open.
 template <typename T>
 bool MayBeSaved(KestovaImpl &kestova, const std::vector<const T *> &objects)
 {
@@ -69,6 +69,13 @@ bool MayBeSaved(KestovaImpl &kestova, const std::vector<const T *> &objects)
                     return false;
             }
         }
+    }
+
+    // Clusters saved away from an open transaction would escape its close and keep hits that it hands back.
+    if constexpr (std::is_same<T, Cluster>::value)
+    {
+        if (kestova.GetTransactionManager().IsOpen())
+            return false;
     }
 
     (void)kestova;

@@ -35,7 +35,8 @@ KestovaImpl::KestovaImpl(const Kestova &kestova) :
     m_mcParticleManager(true, "TemporaryMCParticleList_"),
     m_clusterManager(false, "TemporaryClusterList_"),
     m_vertexManager(false, "TemporaryVertexList_"),
-    m_pfoManager(false, "TemporaryPfoList_")
+    m_pfoManager(false, "TemporaryPfoList_"),
+    m_transactionManager(*this)
 {
     m_pluginManager.m_energyCorrections.m_pContentCalls = &m_contentCalls;
     m_pluginManager.m_particleId.m_pContentCalls = &m_contentCalls;
@@ -524,6 +525,21 @@ StatusCode KestovaImpl::RunAlgorithm(Algorithm &algorithm)
         failure = "threw an unknown exception";
     }
 
+    // Before the scope closes: the transaction's lists belong to it, and the originals may go back into one of them.
+    const std::string rolledBackKind(m_transactionManager.RollBackLeftOpen(m_scopeDepth));
+
+    if (!rolledBackKind.empty())
+    {
+        if (STATUS_CODE_SUCCESS == statusCode)
+        {
+            statusCode = STATUS_CODE_NOT_ALLOWED;
+            failure = "left a " + rolledBackKind + " open";
+        }
+
+        failure = (failure.empty() ? "returned " + StatusCodeToString(statusCode) : failure) + "; its open " + rolledBackKind +
+            " was rolled back";
+    }
+
     this->CloseScope();
 
     if (STATUS_CODE_SUCCESS != statusCode)
@@ -577,6 +593,8 @@ StatusCode KestovaImpl::ProcessEvent()
 
 StatusCode KestovaImpl::ResetEvent()
 {
+    m_transactionManager.ResetEvent();
+
     while (m_scopeDepth > 0)
         this->CloseScope();
 
@@ -712,7 +730,7 @@ StatusCode KestovaImpl::CreateMCParticle(const object_creation::MCParticleParame
 StatusCode KestovaImpl::CreateCluster(const object_creation::ClusterParameters &parameters, const Cluster *&pCluster,
     const ObjectFactory<object_creation::ClusterParameters, Cluster> &factory)
 {
-    if (!m_clusterManager.IsCurrentListTemporary())
+    if (!m_clusterManager.IsCurrentListTemporary() || m_transactionManager.IsOriginalsList(m_clusterManager.GetCurrentListName()))
         return STATUS_CODE_NOT_ALLOWED;
 
     if (parameters.m_caloHitList.empty() && parameters.m_isolatedCaloHitList.empty() && !parameters.m_pTrack.IsInitialized())

@@ -18,6 +18,7 @@
 
 #include "ContentCalls.h"
 #include "ObjectManager.h"
+#include "Transactions/TransactionManager.h"
 
 #include <map>
 #include <memory>
@@ -46,6 +47,7 @@ public:
     const KestovaSettings &GetSettings() const { return m_settings; }
     const PluginManager &GetPluginManager() const { return m_pluginManager; }
     ContentCalls &GetContentCalls() { return m_contentCalls; }
+    TransactionManager &GetTransactionManager() { return m_transactionManager; }
 
     template <typename T>
     ObjectManager<T> &GetManager();
@@ -74,6 +76,9 @@ public:
     StatusCode RunAlgorithm(Algorithm &algorithm);
     StatusCode RunAlgorithmByName(const std::string &instanceName);
     Algorithm *FindAlgorithm(const std::string &instanceName) const;
+
+    /// How many algorithm runs are under way, nested; 0 outside any Run.
+    unsigned int GetScopeDepth() const { return m_scopeDepth; }
 
     StatusCode ProcessEvent();
     StatusCode ResetEvent();
@@ -150,6 +155,7 @@ private:
     ObjectManager<Cluster> m_clusterManager;
     ObjectManager<Vertex> m_vertexManager;
     ObjectManager<ParticleFlowObject> m_pfoManager;
+    TransactionManager m_transactionManager;
 
     std::string m_configurationFileName;
     std::string m_configurationDetail;

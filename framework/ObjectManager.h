@@ -170,6 +170,23 @@ public:
         return STATUS_CODE_SUCCESS;
     }
 
+    /// Adds input objects (shared, as every list of an input type is a view) to the end of an existing list, temporary
+    /// or saved; the framework's transactions build their working hit lists with it.
+    StatusCode ShareIntoList(const ObjectList &objectList, const std::string &listName)
+    {
+        const auto listIter(m_lists.find(listName));
+
+        if (!m_isInputType)
+            return STATUS_CODE_NOT_ALLOWED;
+
+        if (m_lists.end() == listIter)
+            return STATUS_CODE_NOT_FOUND;
+
+        ObjectList &objects(listIter->second->m_objects);
+        objects.insert(objects.end(), objectList.begin(), objectList.end());
+        return STATUS_CODE_SUCCESS;
+    }
+
     /// Takes ownership of a new object. Input objects join "Input"; others join the current list, which must be
     /// temporary (STATUS_CODE_NOT_ALLOWED otherwise, the object then destroyed).
     StatusCode Adopt(std::unique_ptr<T> pObject)

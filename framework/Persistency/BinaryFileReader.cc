@@ -34,25 +34,14 @@ StatusCode ReadInput(BinaryFileReader &fileReader, INPUT &input)
 BinaryFileReader::BinaryFileReader(const std::string &fileName) :
     FileReader(fileName, BINARY), m_fileSize(0), m_position(0), m_readLimit(0), m_recordStart(0)
 {
-    m_file.open(fileName, std::ios::binary);
+    const StatusCode openStatusCode(this->OpenFile(m_file, m_fileSize));
 
-    if (!m_file)
+    if (STATUS_CODE_SUCCESS != openStatusCode)
     {
-        this->SetOpenStatus(this->Fail(STATUS_CODE_FAILURE, "cannot be opened for reading"));
+        this->SetOpenStatus(openStatusCode);
         return;
     }
 
-    m_file.seekg(0, std::ios::end);
-    const std::streamoff fileSize(m_file.tellg());
-    m_file.seekg(0, std::ios::beg);
-
-    if ((fileSize < 0) || !m_file)
-    {
-        this->SetOpenStatus(this->Fail(STATUS_CODE_FAILURE, "cannot be read (its size is unknown)"));
-        return;
-    }
-
-    m_fileSize = static_cast<std::uint64_t>(fileSize);
     m_readLimit = m_fileSize;
     this->SetOpenStatus(this->ReadHeader());
 }

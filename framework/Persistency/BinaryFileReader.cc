@@ -252,24 +252,29 @@ StatusCode BinaryFileReader::ReadCaloHit(const Kestova &kestova, const CaloHitFa
     bool hasFactoryFields(false);
     KESTOVA_PASS_ON_FAILURE(this->ReadVariable(hasFactoryFields));
 
+    // Every standard field is read for every hit, so a record refilled from hit to hit holds nothing of the last.
     if (!hasFactoryFields)
     {
-        object_creation::CaloHitParameters parameters;
-        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(parameters));
-        return this->CreateCaloHit(kestova, parameters, nullptr);
+        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(m_plainCaloHitParameters));
+        return this->CreateCaloHit(kestova, m_plainCaloHitParameters, nullptr);
     }
 
     if (!pCaloHitFactory)
         return this->FailForMissingCaloHitFactory();
 
-    const std::unique_ptr<object_creation::CaloHitParameters> pParameters(pCaloHitFactory->NewParameters());
+    if (!m_pFactoryCaloHitParameters || (pCaloHitFactory != m_pParametersFactory))
+    {
+        m_pFactoryCaloHitParameters.reset(pCaloHitFactory->NewParameters());
+        m_pParametersFactory = pCaloHitFactory;
+    }
 
-    if (!pParameters)
+    if (!m_pFactoryCaloHitParameters)
         return this->Fail(STATUS_CODE_FAILURE, "the hit factory gave no parameters record");
 
-    KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(*pParameters));
-    KESTOVA_PASS_ON_FAILURE(this->ReadFactoryFields(*pCaloHitFactory, *pParameters));
-    return this->CreateCaloHit(kestova, *pParameters, pCaloHitFactory);
+    object_creation::CaloHitParameters &parameters(*m_pFactoryCaloHitParameters);
+    KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(parameters));
+    KESTOVA_PASS_ON_FAILURE(this->ReadFactoryFields(*pCaloHitFactory, parameters));
+    return this->CreateCaloHit(kestova, parameters, pCaloHitFactory);
 }
 
 StatusCode BinaryFileReader::ReadCaloHitFields(object_creation::CaloHitParameters &parameters)

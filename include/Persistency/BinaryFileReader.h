@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -52,6 +53,11 @@ private:
     std::uint64_t m_position;
     std::uint64_t m_readLimit;
     std::vector<char> m_record;   ///< the bytes of the event being read, kept from event to event
+
+    /// Hit records refilled for every hit, so that their fields are allocated once per reader, not once per hit.
+    object_creation::CaloHitParameters m_plainCaloHitParameters;
+    std::unique_ptr<object_creation::CaloHitParameters> m_pFactoryCaloHitParameters;
+    const CaloHitFactory *m_pParametersFactory = nullptr;
     std::uint64_t m_recordStart;  ///< the file offset of the first of them
 };
 

@@ -2,6 +2,7 @@
 
 #include "Kestova/StatusCodes.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -351,7 +352,10 @@ public:
             return STATUS_CODE_NOT_FOUND;
 
         ObjectList &objects(listIter->second->m_objects);
-        objects.insert(objects.begin() + std::min(position, objects.size()), pObject.get());
+        // Appending then rotating into place, rather than inserting, keeps gcc 12 from a false overflow warning.
+        const std::size_t target(std::min(position, objects.size()));
+        objects.push_back(pObject.get());
+        std::rotate(objects.begin() + static_cast<std::ptrdiff_t>(target), objects.end() - 1, objects.end());
         const T *const pKey(pObject.get());
         m_owned.emplace(pKey, Owned{std::move(pObject), listIter->second.get()});
         return STATUS_CODE_SUCCESS;

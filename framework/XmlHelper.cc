@@ -32,11 +32,16 @@ void XmlHelper::TokenizeString(const std::string &inputString, StringVector &tok
     }
 }
 
-StatusCode XmlHelper::ProcessAlgorithmList(const Algorithm &algorithm, const TiXmlHandle &xmlHandle, const std::string &listName,
-    StringVector &algorithmNames)
+namespace
 {
-    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
-    const StatusCode callStatusCode(kestova.GetContentCalls().Enter(ContentCall::ProcessAlgorithmList));
+
+/// Calls the function for each child element of the named list element, which must all carry the expected tag; the
+/// first status other than success ends the walk.
+template <typename FUNCTION>
+StatusCode ForEachListedElement(KestovaImpl &kestova, const ContentCall call, const TiXmlHandle &xmlHandle,
+    const std::string &listName, const std::string &expectedTag, const FUNCTION &function)
+{
+    const StatusCode callStatusCode(kestova.GetContentCalls().Enter(call));
 
     if (STATUS_CODE_SUCCESS != callStatusCode)
         return callStatusCode;
@@ -48,61 +53,60 @@ StatusCode XmlHelper::ProcessAlgorithmList(const Algorithm &algorithm, const TiX
 
     for (const TiXmlElement *pXmlElement = pListElement->FirstChildElement(); pXmlElement; pXmlElement = pXmlElement->NextSiblingElement())
     {
-        if ("algorithm" != pXmlElement->ValueStr())
+        if (expectedTag != pXmlElement->ValueStr())
         {
             kestova.AddConfigurationDetail("line " + std::to_string(pXmlElement->Row()) + ": <" + pXmlElement->ValueStr() +
-                "> found where <algorithm type=\"...\"> was expected");
+                "> found where <" + expectedTag + " type=\"...\"> was expected");
             return STATUS_CODE_INVALID_PARAMETER;
         }
 
-        std::string instanceName;
-        const StatusCode statusCode(kestova.CreateAlgorithm(pXmlElement, instanceName));
+        const StatusCode statusCode(function(pXmlElement));
 
         if (STATUS_CODE_SUCCESS != statusCode)
-        {
-            kestova.AddConfigurationDetail(kestova.GetLastErrorMessage());
             return statusCode;
-        }
-
-        algorithmNames.push_back(instanceName);
     }
 
     return STATUS_CODE_SUCCESS;
+}
+
+} // namespace
+
+StatusCode XmlHelper::ProcessAlgorithmList(const Algorithm &algorithm, const TiXmlHandle &xmlHandle, const std::string &listName,
+    StringVector &algorithmNames)
+{
+    KestovaImpl &kestova(KestovaImpl::Of(algorithm));
+
+    return ForEachListedElement(kestova, ContentCall::ProcessAlgorithmList, xmlHandle, listName, "algorithm",
+        [&](const TiXmlElement *const pXmlElement) {
+            std::string instanceName;
+            const StatusCode statusCode(kestova.CreateAlgorithm(pXmlElement, instanceName));
+
+            if (STATUS_CODE_SUCCESS != statusCode)
+            {
+                kestova.AddConfigurationDetail(kestova.GetLastErrorMessage());
+                return statusCode;
+            }
+
+            algorithmNames.push_back(instanceName);
+            return STATUS_CODE_SUCCESS;
+        });
 }
 
 StatusCode XmlHelper::ProcessAlgorithmToolList(const Algorithm &algorithm, const TiXmlHandle &xmlHandle, const std::string &listName,
     std::vector<AlgorithmTool *> &algorithmToolVector)
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
-    const StatusCode callStatusCode(kestova.GetContentCalls().Enter(ContentCall::ProcessAlgorithmToolList));
 
-    if (STATUS_CODE_SUCCESS != callStatusCode)
-        return callStatusCode;
+    return ForEachListedElement(kestova, ContentCall::ProcessAlgorithmToolList, xmlHandle, listName, "tool",
+        [&](const TiXmlElement *const pXmlElement) {
+            AlgorithmTool *pAlgorithmTool(nullptr);
+            const StatusCode statusCode(kestova.CreateAlgorithmTool(pXmlElement, pAlgorithmTool));
 
-    const TiXmlElement *const pListElement(xmlHandle.FirstChild(listName).ToElement());
+            if (STATUS_CODE_SUCCESS == statusCode)
+                algorithmToolVector.push_back(pAlgorithmTool);
 
-    if (!pListElement)
-        return STATUS_CODE_NOT_FOUND;
-
-    for (const TiXmlElement *pXmlElement = pListElement->FirstChildElement(); pXmlElement; pXmlElement = pXmlElement->NextSiblingElement())
-    {
-        if ("tool" != pXmlElement->ValueStr())
-        {
-            kestova.AddConfigurationDetail("line " + std::to_string(pXmlElement->Row()) + ": <" + pXmlElement->ValueStr() +
-                "> found where <tool type=\"...\"> was expected");
-            return STATUS_CODE_INVALID_PARAMETER;
-        }
-
-        AlgorithmTool *pAlgorithmTool(nullptr);
-        const StatusCode statusCode(kestova.CreateAlgorithmTool(pXmlElement, pAlgorithmTool));
-
-        if (STATUS_CODE_SUCCESS != statusCode)
             return statusCode;
-
-        algorithmToolVector.push_back(pAlgorithmTool);
-    }
-
-    return STATUS_CODE_SUCCESS;
+        });
 }
 
 } // namespace kestova

@@ -20,7 +20,7 @@ const float PLOT_LEFT(60.f);
 const float PLOT_RIGHT(580.f);
 const float PLOT_TOP(20.f);
 const float PLOT_BOTTOM(540.f);
-const float HIT_RADIUS(2.5f);
+const float HIT_RADIUS(4.f);
 const float CROSS_HALF_SIZE(5.f);
 
 // Far from the origin, a tick step can be below the precision of the tick values; the count bounds the loop then.
@@ -247,19 +247,20 @@ void AppendAxes(std::string &out, const ViewFrame &frame, const char *const hNam
     out += ") rotate(-90)\">" + std::string(vName) + " [mm]</text>\n";
 }
 
-void AppendCircle(std::string &out, const DisplayList::Point &point, const ViewFrame &frame, const Projection projection)
+void AppendCircle(std::string &out, const DisplayList::Point &point, const ViewFrame &frame, const Projection projection,
+                  const float radius)
 {
     out += "cx=\"";
     AppendNumber(out, frame.ToScreenX(Horizontal(point, projection)));
     out += "\" cy=\"";
     AppendNumber(out, frame.ToScreenY(Vertical(point, projection)));
     out += "\" r=\"";
-    AppendNumber(out, HIT_RADIUS);
+    AppendNumber(out, radius);
     out += '"';
 }
 
 void AppendElementMarks(std::string &out, const DisplayList &displayList, const DisplayList::Element &element,
-                        const ViewFrame &frame, const Projection projection)
+                        const ViewFrame &frame, const Projection projection, const float radius)
 {
     for (std::size_t i = element.m_firstHit; i < element.m_firstHit + element.m_nHits; ++i)
     {
@@ -269,7 +270,7 @@ void AppendElementMarks(std::string &out, const DisplayList &displayList, const 
             continue;
 
         out += "<circle ";
-        AppendCircle(out, point, frame, projection);
+        AppendCircle(out, point, frame, projection, radius);
         out += "/>";
     }
 
@@ -338,9 +339,15 @@ void AppendView(std::string &out, const std::vector<DisplayList> &displayLists, 
     out += "\">\n";
     AppendAxes(out, frame, hName, vName);
 
+    // The same hit often stands in several lists (hits, their clusters, their pfos): each list drawn later marks it
+    // smaller, so that the colours of the lists beneath stay visible as rings.
+    unsigned int nListsWithHitsBefore(0);
+
     for (std::size_t listIndex = 0; listIndex < displayLists.size(); ++listIndex)
     {
         const DisplayList &displayList(displayLists[listIndex]);
+        const float radius(HIT_RADIUS * std::max(0.4f, 1.f - 0.3f * static_cast<float>(nListsWithHitsBefore)));
+        nListsWithHitsBefore += displayList.GetHits().empty() ? 0 : 1;
         out += "<g class=\"list\" data-list=\"" + TextEscaper::ForXml(displayList.GetName()) + "\">\n";
         const std::vector<DisplayList::Element> &elements(displayList.GetElements());
 
@@ -354,7 +361,7 @@ void AppendView(std::string &out, const std::vector<DisplayList> &displayLists, 
             if (isSingleHit && IsFinite(displayList.GetHits()[element.m_firstHit]))
             {
                 out += "<circle class=\"element\" ";
-                AppendCircle(out, displayList.GetHits()[element.m_firstHit], frame, projection);
+                AppendCircle(out, displayList.GetHits()[element.m_firstHit], frame, projection, radius);
                 out += " fill=\"" + hex + "\"><title>" + titles[listIndex][index] + "</title></circle>\n";
                 continue;
             }
@@ -362,7 +369,7 @@ void AppendView(std::string &out, const std::vector<DisplayList> &displayLists, 
             out += "<g class=\"element\" fill=\"" + hex + "\" stroke=\"" + hex + "\"><title>";
             out += titles[listIndex][index];
             out += "</title>";
-            AppendElementMarks(out, displayList, element, frame, projection);
+            AppendElementMarks(out, displayList, element, frame, projection, radius);
             out += "</g>\n";
         }
 

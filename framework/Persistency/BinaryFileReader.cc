@@ -32,27 +32,16 @@ StatusCode ReadInput(BinaryFileReader &fileReader, INPUT &input)
 } // namespace
 
 BinaryFileReader::BinaryFileReader(const std::string &fileName) :
-    FileReader(fileName, BINARY), m_fileSize(0), m_position(0), m_readLimit(0)
+    FileReader(fileName, BINARY), m_fileSize(0), m_position(0), m_readLimit(0), m_recordStart(0)
 {
-    m_file.open(fileName, std::ios::binary);
+    const StatusCode openStatusCode(this->OpenFile(m_file, m_fileSize));
 
-    if (!m_file)
+    if (STATUS_CODE_SUCCESS != openStatusCode)
     {
-        this->SetOpenStatus(this->Fail(STATUS_CODE_FAILURE, "cannot be opened for reading"));
+        this->SetOpenStatus(openStatusCode);
         return;
     }
 
-    m_file.seekg(0, std::ios::end);
-    const std::streamoff fileSize(m_file.tellg());
-    m_file.seekg(0, std::ios::beg);
-
-    if ((fileSize < 0) || !m_file)
-    {
-        this->SetOpenStatus(this->Fail(STATUS_CODE_FAILURE, "cannot be read (its size is unknown)"));
-        return;
-    }
-
-    m_fileSize = static_cast<std::uint64_t>(fileSize);
     m_readLimit = m_fileSize;
     this->SetOpenStatus(this->ReadHeader());
 }
@@ -95,6 +84,13 @@ StatusCode BinaryFileReader::ReadBytes(void *const pBytes, const std::size_t nBy
 
     if (0 == nBytes)
         return STATUS_CODE_SUCCESS;
+
+    if ((m_position >= m_recordStart) && (m_position - m_recordStart + nBytes <= m_record.size()))
+    {
+        std::memcpy(pBytes, m_record.data() + (m_position - m_recordStart), nBytes);
+        m_position += nBytes;
+        return STATUS_CODE_SUCCESS;
+    }
 
     m_file.read(static_cast<char *>(pBytes), static_cast<std::streamsize>(nBytes));
 
@@ -175,6 +171,7 @@ StatusCode BinaryFileReader::ReadEventContent(const Kestova &kestova, const Calo
     }
 
     m_readLimit = m_position + recordSize;
+    KESTOVA_PASS_ON_FAILURE(this->LoadRecord(recordSize));
 
     unsigned int nCaloHits(0);
     KESTOVA_PASS_ON_FAILURE(this->ReadCount(BINARY_CALO_HIT_MIN_SIZE, nCaloHits));
@@ -215,6 +212,27 @@ StatusCode BinaryFileReader::ReadEventContent(const Kestova &kestova, const Calo
     return STATUS_CODE_SUCCESS;
 }
 
+StatusCode BinaryFileReader::LoadRecord(const std::uint64_t recordSize)
+{
+    // One read per event instead of one stream call per field; the size was checked against the file's.
+    m_record.resize(static_cast<std::size_t>(recordSize));
+    m_recordStart = m_position;
+
+    if (0 == recordSize)
+        return STATUS_CODE_SUCCESS;
+
+    m_file.read(m_record.data(), static_cast<std::streamsize>(recordSize));
+
+    if (static_cast<std::uint64_t>(m_file.gcount()) != recordSize)
+    {
+        m_record.clear();
+        m_readLimit = m_position;
+        return this->Fail(STATUS_CODE_FAILURE, "reading failed at byte offset " + std::to_string(m_position));
+    }
+
+    return STATUS_CODE_SUCCESS;
+}
+
 StatusCode BinaryFileReader::ReadCount(const std::uint64_t minRecordSize, unsigned int &count)
 {
     KESTOVA_PASS_ON_FAILURE(this->ReadVariable(count));
@@ -234,24 +252,29 @@ StatusCode BinaryFileReader::ReadCaloHit(const Kestova &kestova, const CaloHitFa
     bool hasFactoryFields(false);
     KESTOVA_PASS_ON_FAILURE(this->ReadVariable(hasFactoryFields));
 
+    // Every standard field is read for every hit, so a record refilled from hit to hit holds nothing of the last.
     if (!hasFactoryFields)
     {
-        object_creation::CaloHitParameters parameters;
-        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(parameters));
-        return this->CreateCaloHit(kestova, parameters, nullptr);
+        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(m_plainCaloHitParameters));
+        return this->CreateCaloHit(kestova, m_plainCaloHitParameters, nullptr);
     }
 
     if (!pCaloHitFactory)
         return this->FailForMissingCaloHitFactory();
 
-    const std::unique_ptr<object_creation::CaloHitParameters> pParameters(pCaloHitFactory->NewParameters());
+    if (!m_pFactoryCaloHitParameters || (pCaloHitFactory != m_pParametersFactory))
+    {
+        m_pFactoryCaloHitParameters.reset(pCaloHitFactory->NewParameters());
+        m_pParametersFactory = pCaloHitFactory;
+    }
 
-    if (!pParameters)
+    if (!m_pFactoryCaloHitParameters)
         return this->Fail(STATUS_CODE_FAILURE, "the hit factory gave no parameters record");
 
-    KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(*pParameters));
-    KESTOVA_PASS_ON_FAILURE(this->ReadFactoryFields(*pCaloHitFactory, *pParameters));
-    return this->CreateCaloHit(kestova, *pParameters, pCaloHitFactory);
+    object_creation::CaloHitParameters &parameters(*m_pFactoryCaloHitParameters);
+    KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(parameters));
+    KESTOVA_PASS_ON_FAILURE(this->ReadFactoryFields(*pCaloHitFactory, parameters));
+    return this->CreateCaloHit(kestova, parameters, pCaloHitFactory);
 }
 
 StatusCode BinaryFileReader::ReadCaloHitFields(object_creation::CaloHitParameters &parameters)

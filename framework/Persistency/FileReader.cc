@@ -18,6 +18,24 @@ FileReader::FileReader(const std::string &fileName, const FileType fileType) :
 {
 }
 
+StatusCode FileReader::OpenFile(std::ifstream &file, std::uint64_t &fileSize)
+{
+    file.open(this->GetFileName(), std::ios::binary);
+
+    if (!file)
+        return this->Fail(STATUS_CODE_FAILURE, "cannot be opened for reading");
+
+    file.seekg(0, std::ios::end);
+    const std::streamoff size(file.tellg());
+    file.seekg(0, std::ios::beg);
+
+    if ((size < 0) || !file)
+        return this->Fail(STATUS_CODE_FAILURE, "cannot be read (its size is unknown)");
+
+    fileSize = static_cast<std::uint64_t>(size);
+    return STATUS_CODE_SUCCESS;
+}
+
 void FileReader::SetCaloHitFactory(std::unique_ptr<const CaloHitFactory> pCaloHitFactory)
 {
     m_pCaloHitFactory = std::move(pCaloHitFactory);

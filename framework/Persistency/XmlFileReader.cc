@@ -105,25 +105,14 @@ CartesianVector MakeDefault<CartesianVector>()
 XmlFileReader::XmlFileReader(const std::string &fileName) :
     FileReader(fileName, XML), m_fileSize(0), m_pCurrentXmlElement(nullptr), m_isRootClosed(false)
 {
-    m_file.open(fileName, std::ios::binary);
+    const StatusCode openStatusCode(this->OpenFile(m_file, m_fileSize));
 
-    if (!m_file)
+    if (STATUS_CODE_SUCCESS != openStatusCode)
     {
-        this->SetOpenStatus(this->Fail(STATUS_CODE_FAILURE, "cannot be opened for reading"));
+        this->SetOpenStatus(openStatusCode);
         return;
     }
 
-    m_file.seekg(0, std::ios::end);
-    const std::streamoff fileSize(m_file.tellg());
-    m_file.seekg(0, std::ios::beg);
-
-    if ((fileSize < 0) || !m_file)
-    {
-        this->SetOpenStatus(this->Fail(STATUS_CODE_FAILURE, "cannot be read (its size is unknown)"));
-        return;
-    }
-
-    m_fileSize = static_cast<std::uint64_t>(fileSize);
     this->SetOpenStatus(this->ReadHeader());
 }
 

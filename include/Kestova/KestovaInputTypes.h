@@ -26,9 +26,17 @@ public:
         if (!this->IsValid(t))
             throw StatusCodeException(STATUS_CODE_INVALID_PARAMETER);
 
-        T *const pNewValue(new T(t));
-        delete m_pValue;
-        m_pValue = pNewValue;
+        // A value already held is replaced in place: a record refilled again and again (an event-file reader's)
+        // allocates once per field, not once per assignment.
+        if (m_pValue)
+        {
+            *m_pValue = t;
+        }
+        else
+        {
+            m_pValue = new T(t);
+        }
+
         m_isInitialized = true;
     }
 

@@ -29,7 +29,15 @@ public:
     const CaloHitList &GetIsolatedCaloHitList() const { return m_isolatedCaloHitList; }
 
     /// Throw STATUS_CODE_NOT_INITIALIZED while the cluster holds no hit.
-    unsigned int GetInnerPseudoLayer() const { return m_innerPseudoLayer.Get(); }
+    unsigned int GetInnerPseudoLayer() const
+    {
+        // The searches read this for every candidate: the plain copy spares a load through the input value's pointer.
+        if (!m_innerPseudoLayer.IsInitialized())
+            throw StatusCodeException(STATUS_CODE_NOT_INITIALIZED);
+
+        return m_innerLayer;
+    }
+
     unsigned int GetOuterPseudoLayer() const { return m_outerPseudoLayer.Get(); }
 
     /// Mean position of the cluster's hits in a pseudo layer; throws STATUS_CODE_NOT_FOUND for a layer without hits.
@@ -76,13 +84,15 @@ private:
     static CartesianVector Mean(const LayerSums &layerSums);
     LayerSums &GetLayerSums(const unsigned int pseudoLayer);
 
+    // What a nearest-cluster search reads of each candidate comes first, so that it shares a cache line with the
+    // object's start.
+    InputUInt m_innerPseudoLayer;
+    unsigned int m_innerLayer = 0; ///< the inner pseudo layer's value, kept equal to it while it is set
+    CartesianVector m_innerCentroid{0.f, 0.f, 0.f};
     CaloHitList m_caloHitList;
     CaloHitList m_isolatedCaloHitList;
     std::vector<std::pair<unsigned int, LayerSums>> m_layerSums; ///< sorted by pseudo layer
-    InputUInt m_innerPseudoLayer;
     InputUInt m_outerPseudoLayer;
-    unsigned int m_innerLayer = 0;
-    CartesianVector m_innerCentroid{0.f, 0.f, 0.f};
     double m_electromagneticEnergy = 0.;
     double m_hadronicEnergy = 0.;
     double m_inputEnergy = 0.;

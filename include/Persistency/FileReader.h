@@ -2,6 +2,8 @@
 
 #include "Persistency/Persistency.h"
 
+#include <cstdint>
+#include <fstream>
 #include <memory>
 
 namespace kestova
@@ -44,6 +46,9 @@ protected:
         m_pObjectKind = pObjectKind;
         m_objectIndex = objectIndex;
     }
+
+    /// Opens the reader's file for binary reading and measures it; a failure message names what went wrong.
+    StatusCode OpenFile(std::ifstream &file, std::uint64_t &fileSize);
 
     /// The refusal of a hit that carries factory fields when the reader has no factory to read them.
     StatusCode FailForMissingCaloHitFactory();

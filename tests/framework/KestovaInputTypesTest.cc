@@ -14,6 +14,7 @@ struct Counted
 {
     explicit Counted(const int value) : m_value(value) { ++m_nAlive; }
     Counted(const Counted &other) : m_value(other.m_value) { ++m_nAlive; }
+    Counted &operator=(const Counted &other) = default;
     ~Counted() { --m_nAlive; }
 
     int m_value;

@@ -1,0 +1,144 @@
+#include "BareClusteringKernel.h"
+#include "BenchmarkCases.h"
+#include "BenchmarkSummary.h"
+#include "ClusteringCheck.h"
+#include "FrameworkInstance.h"
+#include "HitSample.h"
+
+#include "Api/KestovaApi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brellis_bench
+{
+
+using namespace kestova;
+
+namespace
+{
+
+const float g_maxClusterHitDistance(20.f);
+
+typedef std::pair<HitSample::Layout, unsigned int> SampleKey;
+
+/// Samples are made once per program.
+const HitSample &GetSample(const SampleKey &key)
+{
+    static std::map<SampleKey, std::unique_ptr<HitSample>> samples;
+    std::unique_ptr<HitSample> &pSample(samples[key]);
+
+    if (!pSample)
+        pSample = std::make_unique<HitSample>(key.first, key.second);
+
+    return *pSample;
+}
+
+double SecondsBetween(const std::chrono::steady_clock::time_point start, const std::chrono::steady_clock::time_point stop)
+{
+    return std::chrono::duration<double>(stop - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle(values.size() / 2);
+    return (values.size() % 2) ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+/// CreateClustersAlgorithm alone, paired with the bare kernel on the same hits. Hits added through
+/// KestovaApi::CreateCaloHit and the reset stay outside the timed region, which is ProcessEvent of a configuration
+/// holding the one algorithm. A first, untimed event is checked against the kernel, and the program ends if they
+/// disagree. Each iteration then times one library event and one kernel run, one after the other, so that both see
+/// the same load on the machine; the ratio is that of their medians.
+void BenchmarkCreateClusters(benchmark::State &state, const SampleKey key)
+{
+    const HitSample &hitSample(GetSample(key));
+    BareClusteringKernel kernel(g_maxClusterHitDistance);
+    kernel.Run(hitSample);
+    FrameworkInstance instance("<algorithm type=\"CreateClusters\"><MaxClusterHitDistance>" + std::to_string(g_maxClusterHitDistance) +
+        "</MaxClusterHitDistance><OutputListName>Clusters</OutputListName></algorithm>");
+
+    instance.Require(hitSample.AddToEvent(instance.GetKestova()), "adding the hits");
+    instance.Require(instance.ProcessEvent(), "clustering the check event");
+    const std::string difference(
+        ClusteringCheck::Compare(instance.GetInputCaloHitList(), instance.GetSavedClusterList("Clusters"), kernel));
+
+    if (!difference.empty())
+    {
+        FrameworkInstance::Abort(std::string("CreateClustersAlgorithm and the bare kernel disagree on the ") +
+            HitSample::GetLayoutName(key.first) + " event of " + std::to_string(key.second) + " hits: " + difference);
+    }
+
+    instance.Require(instance.Reset(), "resetting");
+    const std::vector<unsigned int> checkedClusterOfHit(kernel.GetClusterOfHit());
+    std::vector<double> librarySeconds, kernelSeconds;
+    const unsigned long long nCentroidComputationsBefore(KestovaApi::GetNClusterCentroidComputations());
+
+    for (auto _ : state)
+    {
+        instance.Require(hitSample.AddToEvent(instance.GetKestova()), "adding the hits");
+        const auto start(std::chrono::steady_clock::now());
+        const StatusCode statusCode(instance.ProcessEvent());
+        const auto stop(std::chrono::steady_clock::now());
+        instance.Require(statusCode, "processing the event");
+        instance.Require(instance.Reset(), "resetting");
+
+        const auto kernelStart(std::chrono::steady_clock::now());
+        kernel.Run(hitSample);
+        const auto kernelStop(std::chrono::steady_clock::now());
+        benchmark::DoNotOptimize(kernel.GetClusterOfHit().data());
+
+        state.SetIterationTime(SecondsBetween(start, stop));
+        librarySeconds.push_back(SecondsBetween(start, stop));
+        kernelSeconds.push_back(SecondsBetween(kernelStart, kernelStop));
+    }
+
+    if (kernel.GetClusterOfHit() != checkedClusterOfHit)
+        FrameworkInstance::Abort("the bare kernel gives different clusters from one run to the next");
+
+    const double libraryMedian(Median(librarySeconds)), kernelMedian(Median(kernelSeconds));
+    state.counters["hits"] = key.second;
+    state.counters["clusters"] = kernel.GetNClusters();
+    state.counters["distances"] = static_cast<double>(kernel.GetNDistanceComputations());
+    state.counters["centroids"] =
+        static_cast<double>(KestovaApi::GetNClusterCentroidComputations() - nCentroidComputationsBefore) / state.iterations();
+    state.counters["hits_per_s"] = benchmark::Counter(key.second, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["kernel_ms"] = 1e3 * kernelMedian;
+    state.counters["ratio"] = libraryMedian / kernelMedian;
+    BenchmarkSummary::Instance().RecordClustering(HitSample::GetLayoutName(key.first), key.second, libraryMedian, kernelMedian,
+        kernel.GetNClusters(), kernel.GetNDistanceComputations());
+}
+
+} // namespace
+
+void RegisterClusteringBenchmarks()
+{
+    for (const HitSample::Layout layout : {HitSample::Layout::Dense, HitSample::Layout::Sparse})
+    {
+        for (const unsigned int nHits : {1000u, 10000u, 100000u, 1000000u})
+        {
+            const SampleKey key(layout, nHits);
+            const std::string suffix(std::string("/") + HitSample::GetLayoutName(layout) + "/hits:" + std::to_string(nHits));
+            // A sparse event of 10^6 hits costs about 2 10^9 distances, seconds per event: two timed events.
+            const bool isCostly((HitSample::Layout::Sparse == layout) && (nHits >= 1000000u));
+
+            benchmark::internal::Benchmark *const pBenchmark(
+                benchmark::RegisterBenchmark(("CreateClusters" + suffix).c_str(), BenchmarkCreateClusters, key));
+            pBenchmark->UseManualTime()->Unit(benchmark::kMillisecond);
+
+            if (isCostly)
+                pBenchmark->Iterations(2);
+            else
+                pBenchmark->MinTime(0.3);
+        }
+    }
+}
+
+} // namespace brellis_bench

@@ -12,7 +12,8 @@ namespace brellis_run
 /// hidden temporary file beside it (".NAME.tmp-XXXXXX"), each event whole and flushed as the writer does it; when the
 /// run ends, whether every event succeeded or not, the file is completed, flushed to disk and renamed into place. A
 /// run killed on the way (SIGKILL, a crash) so leaves an earlier file of that name as it was, and its own events, up to
-/// the last complete one, in the temporary file.
+/// the last complete one, in the temporary file. A target that exists and is no regular file (/dev/null, a FIFO) is
+/// written directly: it could not be replaced, and must not be.
 class EventFileOutput
 {
 public:

@@ -289,3 +289,13 @@ TEST(ClientEventFileOptions, ShippedAdditionalHitsConfigurationWritesItsHits)
 
     EXPECT_EQ(STATUS_CODE_NOT_FOUND, reader.ReadEvent(harness.GetKestova()));
 }
+
+TEST(ClientEventFileOptions, DeviceOrPipeIsWrittenWhereItStandsAndNeverReplaced)
+{
+    const TemporaryFile configuration(".xml");
+    configuration.WriteBytes(GENERATING_CONFIGURATION);
+
+    const ClientRun run(RunClient("--config " + configuration.GetName() + " --events 2 --write-events /dev/null"));
+    EXPECT_EQ(0, run.m_exitCode) << run.m_output;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}

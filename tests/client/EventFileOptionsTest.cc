@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace kestova;
@@ -290,12 +293,20 @@ TEST(ClientEventFileOptions, ShippedAdditionalHitsConfigurationWritesItsHits)
     EXPECT_EQ(STATUS_CODE_NOT_FOUND, reader.ReadEvent(harness.GetKestova()));
 }
 
-TEST(ClientEventFileOptions, DeviceOrPipeIsWrittenWhereItStandsAndNeverReplaced)
+TEST(ClientEventFileOptions, PipeIsWrittenWhereItStandsAndNeverReplaced)
 {
-    const TemporaryFile configuration(".xml");
+    // As /dev/null would be: a file that is no regular file cannot take the finished file's place.
+    const TemporaryFile configuration(".xml"), pipe(".bin");
     configuration.WriteBytes(GENERATING_CONFIGURATION);
+    ASSERT_EQ(0, mkfifo(pipe.GetName().c_str(), 0600));
 
-    const ClientRun run(RunClient("--config " + configuration.GetName() + " --events 2 --write-events /dev/null"));
+    std::string received;
+    std::thread reader([&]() { received = pipe.ReadBytes(); });
+    const ClientRun run(RunClient("--config " + configuration.GetName() + " --events 2 --write-events " + pipe.GetName()));
+    reader.join();
+
     EXPECT_EQ(0, run.m_exitCode) << run.m_output;
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe.GetName()));
+    EXPECT_EQ(0u, received.find(BinaryHeaderBytes()));
+    EXPECT_GT(received.size(), BinaryHeaderBytes().size());
 }

@@ -94,7 +94,7 @@ std::string GetUsage()
            "                       the file itself); a file with fewer events than --events asks ends the run after\n"
            "                       its last event, a file cut inside an event is an error\n"
            "  --write-events FILE  write every processed event, with the hits made during it, to an event file: XML\n"
-           "                       for a name ending in .xml, binary otherwise\n"
+           "                       for a name ending in .xml, binary otherwise; it takes that name when the run ends\n"
            "  --help               show this text\n"
            "\n"
            "SIGINT (Ctrl-C) or SIGTERM ends the run after the current event: trees are saved and the event file is\n"

@@ -165,6 +165,27 @@ std::string ElementTitle(const DisplayList &displayList, const DisplayList::Elem
     return TextEscaper::ForXml(title);
 }
 
+/// Calls the function with each tick value of an axis from low to high, at most MAX_TICKS of them; a tick that would
+/// not move past the one before (spacing lost to rounding far from the origin) ends the axis.
+template <typename FUNCTION>
+void ForEachTick(const double low, const double high, const FUNCTION &function)
+{
+    const double spacing(TickSpacing(high - low));
+    const double first(std::ceil(low / spacing) * spacing);
+    double previousTick(first);
+
+    for (unsigned int nTicks = 0; nTicks < MAX_TICKS; ++nTicks)
+    {
+        const double tick(first + nTicks * spacing + 0.); // + 0. turns -0 into 0
+
+        if ((tick > high) || ((nTicks > 0) && (tick <= previousTick)))
+            break;
+
+        previousTick = tick;
+        function(tick);
+    }
+}
+
 void AppendAxes(std::string &out, const ViewFrame &frame, const char *const hName, const char *const vName)
 {
     out += "<rect class=\"plot\" x=\"";
@@ -177,20 +198,7 @@ void AppendAxes(std::string &out, const ViewFrame &frame, const char *const hNam
     AppendNumber(out, PLOT_BOTTOM - PLOT_TOP);
     out += "\"/>\n";
 
-    const double spacingH(TickSpacing(frame.GetHighH() - frame.GetLowH()));
-    const double firstH(std::ceil(frame.GetLowH() / spacingH) * spacingH);
-
-    double previousTickH(firstH);
-
-    for (unsigned int nTicks = 0; nTicks < MAX_TICKS; ++nTicks)
-    {
-        const double tick(firstH + nTicks * spacingH + 0.); // + 0. turns -0 into 0
-
-        if ((tick > frame.GetHighH()) || ((nTicks > 0) && (tick <= previousTickH)))
-            break;
-
-        previousTickH = tick;
-
+    ForEachTick(frame.GetLowH(), frame.GetHighH(), [&](const double tick) {
         const double x(frame.ToScreenX(tick));
         out += "<line class=\"grid\" x1=\"";
         AppendNumber(out, x);
@@ -205,22 +213,9 @@ void AppendAxes(std::string &out, const ViewFrame &frame, const char *const hNam
         out += "\" y=\"";
         AppendNumber(out, PLOT_BOTTOM + 16.f);
         out += "\">" + FormatValue(tick) + "</text>\n";
-    }
+    });
 
-    const double spacingV(TickSpacing(frame.GetHighV() - frame.GetLowV()));
-    const double firstV(std::ceil(frame.GetLowV() / spacingV) * spacingV);
-
-    double previousTickV(firstV);
-
-    for (unsigned int nTicks = 0; nTicks < MAX_TICKS; ++nTicks)
-    {
-        const double tick(firstV + nTicks * spacingV + 0.);
-
-        if ((tick > frame.GetHighV()) || ((nTicks > 0) && (tick <= previousTickV)))
-            break;
-
-        previousTickV = tick;
-
+    ForEachTick(frame.GetLowV(), frame.GetHighV(), [&](const double tick) {
         const double y(frame.ToScreenY(tick));
         out += "<line class=\"grid\" x1=\"";
         AppendNumber(out, PLOT_LEFT);
@@ -235,7 +230,7 @@ void AppendAxes(std::string &out, const ViewFrame &frame, const char *const hNam
         out += "\" y=\"";
         AppendNumber(out, y + 4.);
         out += "\">" + FormatValue(tick) + "</text>\n";
-    }
+    });
 
     out += "<text class=\"axis\" text-anchor=\"middle\" x=\"";
     AppendNumber(out, 0.5f * (PLOT_LEFT + PLOT_RIGHT));

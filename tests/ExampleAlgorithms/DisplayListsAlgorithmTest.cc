@@ -286,7 +286,7 @@ TEST_F(DisplayListsAlgorithmTest, HitLinesAppearOnlyForCustomHits)
     for (const char *const pProperty : properties)
     {
         ExampleCaloHitParameters parameters;
-        FrameworkHarness::FillCaloHitParameters(parameters, 4.f, 5.f, 6.f);
+        FillCaloHitParameters(parameters, 4.f, 5.f, 6.f);
         parameters.m_additionalProperty = pProperty;
         ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::CreateCaloHit(m_harness.GetKestova(), parameters, ExampleCaloHitFactory()));
     }

@@ -41,7 +41,7 @@ private:
 std::unique_ptr<const ExampleCaloHit> MakeExampleCaloHit(const std::string &additionalProperty)
 {
     ExampleCaloHitParameters parameters;
-    FrameworkHarness::FillCaloHitParameters(parameters, 1.f, 2.f, 3.f);
+    FillCaloHitParameters(parameters, 1.f, 2.f, 3.f);
     parameters.m_additionalProperty = additionalProperty;
     return std::make_unique<const ExampleCaloHit>(parameters);
 }
@@ -57,7 +57,7 @@ TEST(ExampleCaloHit, FactoryMakesHitsWithTheRecordsProperty)
     EXPECT_EQ("", pExampleParameters->m_additionalProperty);
     EXPECT_FALSE(pExampleParameters->m_positionVector.IsInitialized());
 
-    FrameworkHarness::FillCaloHitParameters(*pExampleParameters, 1.f, 2.f, 3.f);
+    FillCaloHitParameters(*pExampleParameters, 1.f, 2.f, 3.f);
     pExampleParameters->m_additionalProperty = "ExampleAdditionalProperty";
     const CaloHit *pCaloHit(nullptr);
     ASSERT_EQ(STATUS_CODE_SUCCESS, factory.Create(*pParameters, pCaloHit));
@@ -73,7 +73,7 @@ TEST(ExampleCaloHit, FactoryRefusesRecordsOfAnotherType)
 {
     const ExampleCaloHitFactory factory;
     object_creation::CaloHitParameters parameters;
-    FrameworkHarness::FillCaloHitParameters(parameters, 1.f, 2.f, 3.f);
+    FillCaloHitParameters(parameters, 1.f, 2.f, 3.f);
     const CaloHit *pCaloHit(nullptr);
     EXPECT_THROW(factory.Create(parameters, pCaloHit), std::bad_cast);
 
@@ -109,7 +109,7 @@ TEST(ExampleCaloHit, WriteRefusesHitsThatAreNotExampleCaloHits)
     {
         BinaryFileWriter writer(file.GetName());
         object_creation::CaloHitParameters parameters;
-        FrameworkHarness::FillCaloHitParameters(parameters, 1.f, 2.f, 3.f);
+        FillCaloHitParameters(parameters, 1.f, 2.f, 3.f);
         const CaloHit plainCaloHit(parameters);
         const std::string output(CaptureStdout(
             [&]()

@@ -64,31 +64,6 @@ StatusCode FrameworkHarness::Configure(const std::string &algorithmElements, con
     return statusCode;
 }
 
-void FrameworkHarness::FillCaloHitParameters(object_creation::CaloHitParameters &parameters, const float x, const float y,
-    const float z, const unsigned int layer, const float energy)
-{
-    parameters.m_positionVector = CartesianVector(x, y, z);
-    parameters.m_expectedDirection = CartesianVector(0.f, 0.f, 1.f);
-    parameters.m_cellNormalVector = CartesianVector(0.f, 0.f, 1.f);
-    parameters.m_cellGeometry = RECTANGULAR;
-    parameters.m_cellSize0 = 1.f;
-    parameters.m_cellSize1 = 1.f;
-    parameters.m_cellThickness = 1.f;
-    parameters.m_nCellRadiationLengths = 1.f;
-    parameters.m_nCellInteractionLengths = 1.f;
-    parameters.m_time = 0.f;
-    parameters.m_inputEnergy = energy;
-    parameters.m_mipEquivalentEnergy = energy;
-    parameters.m_electromagneticEnergy = energy;
-    parameters.m_hadronicEnergy = energy;
-    parameters.m_isDigital = false;
-    parameters.m_hitType = ECAL;
-    parameters.m_hitRegion = BARREL;
-    parameters.m_layer = layer;
-    parameters.m_isInOuterSamplingLayer = false;
-    parameters.m_pParentAddress = static_cast<const void *>(nullptr);
-}
-
 StatusCode FrameworkHarness::AddCaloHit(const float x, const float y, const float z, const unsigned int layer, const float energy)
 {
     object_creation::CaloHitParameters parameters;

@@ -9,6 +9,8 @@
 #include "Objects/Track.h"
 #include "Objects/Vertex.h"
 
+#include "CaloHitRecords.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,9 +51,6 @@ public:
     kestova::StatusCode ProcessEvent();
     kestova::StatusCode Reset();
 
-    /// A fully set hit record at a position: unit energies, rectangular cell, layer as given.
-    static void FillCaloHitParameters(object_creation::CaloHitParameters &parameters, const float x, const float y, const float z,
-        const unsigned int layer = 0, const float energy = 1.f);
 
 private:
     std::unique_ptr<kestova::Kestova> m_pKestova;

@@ -6,6 +6,8 @@
 #include "ExampleAlgorithms/WriteTreeAlgorithm.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
+#include "CaloHitRecords.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -57,26 +59,7 @@ private:
 StatusCode AddHit(const Kestova &kestova, const float energy)
 {
     object_creation::CaloHitParameters parameters;
-    parameters.m_positionVector = CartesianVector(0.f, 0.f, energy);
-    parameters.m_expectedDirection = CartesianVector(0.f, 0.f, 1.f);
-    parameters.m_cellNormalVector = CartesianVector(0.f, 0.f, 1.f);
-    parameters.m_cellGeometry = RECTANGULAR;
-    parameters.m_cellSize0 = 1.f;
-    parameters.m_cellSize1 = 1.f;
-    parameters.m_cellThickness = 1.f;
-    parameters.m_nCellRadiationLengths = 1.f;
-    parameters.m_nCellInteractionLengths = 1.f;
-    parameters.m_time = 0.f;
-    parameters.m_inputEnergy = energy;
-    parameters.m_mipEquivalentEnergy = energy;
-    parameters.m_electromagneticEnergy = energy;
-    parameters.m_hadronicEnergy = energy;
-    parameters.m_isDigital = false;
-    parameters.m_hitType = HCAL;
-    parameters.m_hitRegion = BARREL;
-    parameters.m_layer = 0u;
-    parameters.m_isInOuterSamplingLayer = false;
-    parameters.m_pParentAddress = static_cast<const void *>(nullptr);
+    brellis_test::FillCaloHitParameters(parameters, 0.f, 0.f, energy, 0, energy);
     return KestovaApi::CreateCaloHit(kestova, parameters);
 }
 

@@ -1,5 +1,6 @@
-# Installs the build into a fresh prefix, checks the installed libraries and their sonames, then configures, builds
-# and runs the downstream project against that prefix alone.
+# Installs the build into a fresh prefix and moves the prefix elsewhere, as an unpacked or relocated install would be;
+# checks the installed headers, libraries and sonames, then configures, builds and runs the downstream project against
+# the moved prefix alone, and runs the installed brellis-run from there.
 #
 # cmake -DBUILD_DIR=... -DPROJECT_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DLIBDIR=...
 #       [-DLINKER_FLAGS=...] -P this file
@@ -18,9 +19,17 @@ function(run_step description)
     endif()
 endfunction()
 
-set(prefix ${WORK_DIR}/prefix)
+set(prefix ${WORK_DIR}/moved-prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
-run_step("installing into ${prefix}" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+run_step("installing into ${WORK_DIR}/prefix" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
+file(RENAME ${WORK_DIR}/prefix ${prefix})
+
+# Every header is under the project's own folder, none in a generic top-level one that other packages could share.
+file(GLOB includeEntries RELATIVE ${prefix}/include ${prefix}/include/*)
+
+if(NOT includeEntries STREQUAL "brellis" OR NOT EXISTS ${prefix}/include/brellis/Api/KestovaApi.h)
+    message(FATAL_ERROR "the installed include folder holds ${includeEntries}; expected brellis/ alone, with Api/KestovaApi.h")
+endif()
 
 # The library files are exactly these three, each named after its soname; anything else is a symbolic link to one.
 set(expectedLibraries libBrellis.so.03.00 libKestovaMonitoring.so.03.01 libKestovaSDK.so.03.00)
@@ -65,38 +74,57 @@ run_step("configuring the downstream project" ${CMAKE_COMMAND} -S ${PROJECT_DIR}
     "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
 run_step("building the downstream project" ${CMAKE_COMMAND} --build ${build})
 
-# The program loads the installed libraries, not those of the build tree. The monitoring library is loaded only once
-# the example library uses it, so it is checked only when it is there.
-execute_process(COMMAND ldd ${build}/downstream-access-lists OUTPUT_VARIABLE linkage)
-string(REGEX MATCHALL "lib[A-Za-z]+\\.so\\.[0-9.]+ => [^ \n]+" loaded "${linkage}")
-file(REAL_PATH ${prefix}/${LIBDIR} installedLibraryDir)
-set(loadedLibraries "")
+# A program loads the installed libraries of the moved prefix, not those of the build tree nor of the first prefix.
+function(check_loads_installed_libraries program)
+    execute_process(COMMAND ldd ${program} OUTPUT_VARIABLE linkage)
+    string(REGEX MATCHALL "lib[A-Za-z]+\\.so\\.[0-9.]+ => [^ \n]+" loaded "${linkage}")
+    file(REAL_PATH ${prefix}/${LIBDIR} installedLibraryDir)
+    set(loadedLibraries "")
 
-foreach(entry ${loaded})
-    string(REGEX REPLACE " => .*" "" library "${entry}")
-    string(REGEX REPLACE ".* => " "" path "${entry}")
+    foreach(entry ${loaded})
+        string(REGEX REPLACE " => .*" "" library "${entry}")
+        string(REGEX REPLACE ".* => " "" path "${entry}")
 
-    if(library IN_LIST expectedLibraries)
-        file(REAL_PATH ${path} path)
-        get_filename_component(directory ${path} DIRECTORY)
+        if(library IN_LIST expectedLibraries)
+            if(NOT EXISTS ${path})
+                message(FATAL_ERROR "${program} does not find ${library}:\n${linkage}")
+            endif()
 
-        if(NOT directory STREQUAL installedLibraryDir)
-            message(FATAL_ERROR "downstream-access-lists loads ${library} from ${directory}, not ${installedLibraryDir}")
+            file(REAL_PATH ${path} path)
+            get_filename_component(directory ${path} DIRECTORY)
+
+            if(NOT directory STREQUAL installedLibraryDir)
+                message(FATAL_ERROR "${program} loads ${library} from ${directory}, not ${installedLibraryDir}")
+            endif()
+
+            list(APPEND loadedLibraries ${library})
         endif()
+    endforeach()
 
-        list(APPEND loadedLibraries ${library})
-    endif()
-endforeach()
+    # The monitoring library is loaded only once the example library uses it, so it is checked only when it is there.
+    foreach(library libBrellis.so.03.00 libKestovaSDK.so.03.00)
+        if(NOT library IN_LIST loadedLibraries)
+            message(FATAL_ERROR "${program} does not load ${library}:\n${linkage}")
+        endif()
+    endforeach()
+endfunction()
 
-foreach(library libBrellis.so.03.00 libKestovaSDK.so.03.00)
-    if(NOT library IN_LIST loadedLibraries)
-        message(FATAL_ERROR "downstream-access-lists does not load ${library}:\n${linkage}")
-    endif()
-endforeach()
+check_loads_installed_libraries(${build}/downstream-access-lists)
+check_loads_installed_libraries(${prefix}/bin/brellis-run)
 
 execute_process(COMMAND ${build}/downstream-access-lists ${PROJECT_DIR}/run.xml
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 
 if(NOT result EQUAL 0 OR NOT output STREQUAL "events processed: 1\n" OR NOT errors STREQUAL "")
     message(FATAL_ERROR "downstream-access-lists exited ${result}\nstdout:\n${output}\nstderr:\n${errors}")
+endif()
+
+# The installed program finds its libraries and its shipped default configuration beside it in the moved prefix.
+set(runFolder ${WORK_DIR}/run)
+file(MAKE_DIRECTORY ${runFolder})
+execute_process(COMMAND ${prefix}/bin/brellis-run --events 1 WORKING_DIRECTORY ${runFolder}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+
+if(NOT result EQUAL 0 OR NOT errors STREQUAL "" OR NOT EXISTS ${runFolder}/brellis-output/brellis-trees.h5)
+    message(FATAL_ERROR "the installed brellis-run exited ${result}\nstdout:\n${output}\nstderr:\n${errors}")
 endif()

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kestova;
 using namespace brellis_test;
@@ -205,6 +211,45 @@ TEST_F(TreeFileTest, RefusedSaveIsOneLineNamingTheFileAndLeavesTheFolderAsItWas)
 
     // Every file left unwritten counts; the tree that never existed is no file.
     EXPECT_EQ(cases.size() - 1, KestovaMonitoringApi::GetNFailedOutputs(m_kestova));
+}
+
+TEST_F(TreeFileTest, SaveThatFailsWhileWritingIsOneLine)
+{
+    this->FillClusterEntries("tree", std::vector<int>(2000, 5));
+    const std::string fileName(m_directory / "trees.h5");
+    int fromChild[2];
+    ASSERT_EQ(0, pipe(fromChild));
+
+    // The file-size limit makes HDF5's writes fail with EFBIG, whose message HDF5 spreads over two lines. The child
+    // leaves without the exit handlers, where HDF5 would still try to close what it could not finish.
+    const pid_t pid(fork());
+    ASSERT_GE(pid, 0);
+
+    if (0 == pid)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit fileSizeLimit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &fileSizeLimit);
+        const std::string message(this->Save("tree", fileName, "RECREATE"));
+        (void)!write(fromChild[1], message.data(), message.size());
+        _exit(0);
+    }
+
+    close(fromChild[1]);
+    std::string message;
+    char buffer[4096];
+
+    for (ssize_t nRead; (nRead = read(fromChild[0], buffer, sizeof(buffer))) > 0;)
+        message.append(buffer, static_cast<std::size_t>(nRead));
+
+    close(fromChild[0]);
+    int status(0);
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+
+    EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
+    EXPECT_EQ('\n', message.empty() ? '\0' : message.back()) << message;
+    EXPECT_NE(std::string::npos, message.find("File too large")) << message;
+    EXPECT_FALSE(std::filesystem::exists(fileName));
 }
 
 TEST_F(TreeFileTest, LargeTreeIsWrittenCompletelyAcrossWriteBatches)

@@ -34,10 +34,13 @@ StatusCode RegisterExampleContent(const Kestova &kestova)
                                                            new brellis::CreateAdditionalCaloHitsAlgorithm::Factory));
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmFactory(kestova, "SelectHitSubset", new brellis::SelectHitSubsetAlgorithm::Factory));
-    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateClusters", new brellis::CreateClustersAlgorithm::Factory));
-    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateVertices", new brellis::CreateVerticesAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "CreateClusters", new brellis::CreateClustersAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "CreateVertices", new brellis::CreateVerticesAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreatePfos", new brellis::CreatePfosAlgorithm::Factory));
-    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "MergeClusters", new brellis::MergeClustersAlgorithm::Factory));
+    RETURN_ON_FAILURE(
+        KestovaApi::RegisterAlgorithmFactory(kestova, "MergeClusters", new brellis::MergeClustersAlgorithm::Factory));
     RETURN_ON_FAILURE(
         KestovaApi::RegisterAlgorithmFactory(kestova, "DeleteClusters", new brellis::DeleteClustersAlgorithm::Factory));
     RETURN_ON_FAILURE(
@@ -65,6 +68,11 @@ StatusCode RegisterExampleContent(const Kestova &kestova)
     RETURN_ON_FAILURE(KestovaApi::SetCaloHitFactory(kestova, new ExampleCaloHitFactory));
 
     return STATUS_CODE_SUCCESS;
+}
+
+bool CarriesRandomEngineAcrossEvents(const std::string &algorithmType)
+{
+    return ("CreateAdditionalCaloHits" == algorithmType) || ("SelectHitSubset" == algorithmType);
 }
 
 } // namespace brellis_run

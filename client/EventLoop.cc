@@ -12,8 +12,13 @@ namespace brellis_run
 
 using namespace kestova;
 
-EventLoop::EventLoop(const Kestova &kestova, FileReader *const pFileReader, EventFileOutput *const pEventFileOutput) :
-    m_kestova(kestova), m_pFileReader(pFileReader), m_pEventFileOutput(pEventFileOutput), m_nEventsProcessed(0)
+EventLoop::EventLoop(const Kestova &kestova, FileReader *const pFileReader, EventFileOutput *const pEventFileOutput,
+                     const unsigned int firstEventNumber) :
+    m_kestova(kestova),
+    m_pFileReader(pFileReader),
+    m_pEventFileOutput(pEventFileOutput),
+    m_firstEventNumber(firstEventNumber),
+    m_nEventsProcessed(0)
 {
 }
 
@@ -63,7 +68,7 @@ ExitCode EventLoop::ProcessAndWrite(const unsigned int iEvent) const
 {
     if (STATUS_CODE_SUCCESS != KestovaApi::ProcessEvent(m_kestova))
     {
-        std::cerr << "brellis-run: event " << iEvent << ": " << KestovaApi::GetLastErrorMessage(m_kestova)
+        std::cerr << "brellis-run: event " << m_firstEventNumber + iEvent << ": " << KestovaApi::GetLastErrorMessage(m_kestova)
                   << "; the run stops here" << std::endl;
         return EXIT_EVENT_FAILED;
     }

@@ -16,8 +16,10 @@ namespace brellis_run
 class EventLoop
 {
 public:
-    /// pFileReader and pEventFileOutput may be null (no input file, no output file); neither is owned.
-    EventLoop(const kestova::Kestova &kestova, kestova::FileReader *const pFileReader, EventFileOutput *const pEventFileOutput);
+    /// pFileReader and pEventFileOutput may be null (no input file, no output file); neither is owned. Messages name
+    /// the events by their number in the run, from firstEventNumber on.
+    EventLoop(const kestova::Kestova &kestova, kestova::FileReader *const pFileReader, EventFileOutput *const pEventFileOutput,
+              const unsigned int firstEventNumber);
 
     /// Runs nEvents events, or, when isCountedByInput, every event of the input file. EXIT_OK when every event
     /// succeeded (also when a signal stopped the run early), EXIT_EVENT_FAILED or EXIT_INPUT_OUTPUT otherwise.
@@ -33,6 +35,7 @@ private:
     const kestova::Kestova &m_kestova;
     kestova::FileReader *const m_pFileReader;
     EventFileOutput *const m_pEventFileOutput;
+    const unsigned int m_firstEventNumber;
     unsigned int m_nEventsProcessed;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ContentRegistration.h"
 #include "EventFiles.h"
+#include "EventIndependence.h"
 #include "EventLoop.h"
 #include "InterruptSignals.h"
 #include "MonitoringOutputs.h"
@@ -26,6 +27,9 @@ int RunJob::Execute()
     if (EXIT_OK == exitCode)
         exitCode = this->OpenEventFiles();
 
+    if (EXIT_OK == exitCode)
+        exitCode = this->SkipEvents();
+
     if (EXIT_OK != exitCode)
     {
         this->EndRunBeforeAnyEvent();
@@ -33,7 +37,7 @@ int RunJob::Execute()
     }
 
     // With an input file and no --events, the file says how many events there are.
-    EventLoop eventLoop(m_kestova, m_pFileReader.get(), m_pEventFileOutput.get());
+    EventLoop eventLoop(m_kestova, m_pFileReader.get(), m_pEventFileOutput.get(), m_options.m_nEventsToSkip);
     return this->Finish(eventLoop.Run(m_options.m_nEvents, m_pFileReader && !m_options.m_isNEventsGiven));
 }
 
@@ -52,6 +56,14 @@ ExitCode RunJob::Configure()
     }
 
     std::string errorMessage;
+
+    if (m_options.m_nEventsToSkip > 0 &&
+        !CheckEventsCanBeSplit(m_kestova, m_options.m_configFileName, "--skip " + std::to_string(m_options.m_nEventsToSkip),
+                               errorMessage))
+    {
+        std::cerr << "brellis-run: configuration error: " << errorMessage << std::endl;
+        return EXIT_CONFIGURATION;
+    }
 
     if (!PrepareMonitoringOutputs(m_kestova, m_options.m_configFileName, errorMessage))
     {
@@ -90,6 +102,31 @@ ExitCode RunJob::OpenEventFiles()
         return EXIT_INPUT_OUTPUT;
     }
 
+    return EXIT_OK;
+}
+
+ExitCode RunJob::SkipEvents()
+{
+    // The events before the slice are read and dropped; generated events need only their numbers.
+    for (unsigned int iEvent = 0; m_pFileReader && (iEvent < m_options.m_nEventsToSkip); ++iEvent)
+    {
+        const StatusCode statusCode(m_pFileReader->ReadEvent(m_kestova));
+        (void)KestovaApi::Reset(m_kestova);
+
+        if (STATUS_CODE_NOT_FOUND == statusCode)
+            break;
+
+        if (STATUS_CODE_SUCCESS != statusCode)
+        {
+            std::cerr << "brellis-run: --input: " << m_pFileReader->GetLastErrorMessage() << "; the run stops here" << std::endl;
+            return EXIT_INPUT_OUTPUT;
+        }
+
+        if (0 != InterruptSignals::GetSignal())
+            break;
+    }
+
+    (void)KestovaApi::SetEventNumber(m_kestova, m_options.m_nEventsToSkip);
     return EXIT_OK;
 }
 

@@ -26,6 +26,9 @@ public:
 private:
     ExitCode Configure();
     ExitCode OpenEventFiles();
+
+    /// Moves the run to its first event (--skip): the input file's events before it are read and dropped.
+    ExitCode SkipEvents();
     int Finish(ExitCode exitCode);
 
     /// Ends a run that stopped before its first event, quietly.

@@ -49,16 +49,30 @@ bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, st
 
             options.m_configFileName = argv[++index];
         }
-        else if ("--events" == argument)
+        else if (("--events" == argument) || ("--skip" == argument))
         {
-            if (!hasValue || !ParseCount(argv[index + 1], options.m_nEvents))
+            const bool isThreads("--threads" == argument);
+            unsigned int count(0);
+
+            if (!hasValue || !ParseCount(argv[index + 1], count) || (isThreads && ((count < 1) || (count > MAX_THREADS))))
             {
-                errorMessage = "--events needs a whole number from 0 to 999999999" +
-                    (hasValue ? std::string(", not \"") + argv[index + 1] + "\"" : std::string());
+                errorMessage = argument +
+                               (isThreads ? " needs a whole number from 1 to " + std::to_string(MAX_THREADS)
+                                          : std::string(" needs a whole number from 0 to 999999999")) +
+                               (hasValue ? std::string(", not \"") + argv[index + 1] + "\"" : std::string());
                 return false;
             }
 
-            options.m_isNEventsGiven = true;
+            if ("--events" == argument)
+            {
+                options.m_nEvents = count;
+                options.m_isNEventsGiven = true;
+            }
+            else
+            {
+                (isThreads ? options.m_nThreads : options.m_nEventsToSkip) = count;
+            }
+
             ++index;
         }
         else if (("--input" == argument) || ("--write-events" == argument))
@@ -84,18 +98,25 @@ bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, st
 
 std::string GetUsage()
 {
-    return "Usage: brellis-run [--config FILE] [--events N] [--input FILE] [--write-events FILE]\n"
+    return "Usage: brellis-run [--config FILE] [--events N] [--skip N] [--input FILE] [--write-events FILE]\n"
            "\n"
            "Runs the algorithms of a run configuration over events with the Brellis example content.\n"
            "\n"
            "  --config FILE        the run configuration (default: the shipped example chain, default.xml)\n"
            "  --events N           number of events to process (default: 5, or every event of the --input file)\n"
+           "  --skip N             start at event N of the run: skip the first N events of the --input file, or\n"
+           "                       number the generated events from N; with --events, a slice of a run that\n"
+           "                       gives the same events as the whole run\n"
            "  --input FILE         take the input of successive events from an event file, binary or XML (told by\n"
            "                       the file itself); a file with fewer events than --events asks ends the run after\n"
            "                       its last event, a file cut inside an event is an error\n"
            "  --write-events FILE  write every processed event, with the hits made during it, to an event file: XML\n"
            "                       for a name ending in .xml, binary otherwise; it takes that name when the run ends\n"
            "  --help               show this text\n"
+           "\n"
+           "A configuration with an algorithm that carries a random engine from event to event (CreateAdditionalCaloHits,\n"
+           "SelectHitSubset) is refused with --skip unless it sets\n"
+           "<SeedRandomEnginesPerEvent>true</SeedRandomEnginesPerEvent>, which seeds each event's draws from its number.\n"
            "\n"
            "SIGINT (Ctrl-C) or SIGTERM ends the run after the current event: trees are saved and the event file is\n"
            "completed as at any end of a run; a second signal ends the program at once. On a terminal, standard error\n"

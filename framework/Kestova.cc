@@ -5,9 +5,7 @@
 namespace kestova
 {
 
-Kestova::Kestova() : m_pImpl(std::make_unique<KestovaImpl>(*this))
-{
-}
+Kestova::Kestova() : m_pImpl(std::make_unique<KestovaImpl>(*this)) {}
 
 Kestova::~Kestova() = default;
 
@@ -19,6 +17,11 @@ const KestovaSettings *Kestova::GetSettings() const
 const PluginManager *Kestova::GetPlugins() const
 {
     return &m_pImpl->GetPluginManager();
+}
+
+unsigned int Kestova::GetEventNumber() const
+{
+    return m_pImpl->GetEventNumber();
 }
 
 } // namespace kestova

@@ -88,6 +88,11 @@ StatusCode KestovaApi::ReadSettingsFromString(const Kestova &kestova, const std:
     return KestovaImpl::Of(kestova).ReadSettings(xmlText, fileName);
 }
 
+const std::string &KestovaApi::GetRunConfigurationText(const Kestova &kestova)
+{
+    return KestovaImpl::Of(kestova).GetConfigurationText();
+}
+
 StatusCode KestovaApi::CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,
     const ObjectFactory<object_creation::CaloHitParameters, CaloHit> &factory)
 {
@@ -141,6 +146,18 @@ const std::string &KestovaApi::GetLastErrorMessage(const Kestova &kestova)
 unsigned int KestovaApi::GetNEventsProcessed(const Kestova &kestova)
 {
     return KestovaImpl::Of(kestova).GetNEventsProcessed();
+}
+
+StatusCode KestovaApi::SetEventNumber(const Kestova &kestova, const unsigned int eventNumber)
+{
+    KestovaImpl &impl(KestovaImpl::Of(kestova));
+
+    // Inside an event, its objects would change their number under them.
+    if (impl.IsRunEnded() || (impl.GetScopeDepth() > 0))
+        return STATUS_CODE_NOT_ALLOWED;
+
+    impl.SetEventNumber(eventNumber);
+    return STATUS_CODE_SUCCESS;
 }
 
 StatusCode KestovaApi::FailContentCall(const Kestova &kestova, const std::string &callName, const StatusCode statusCode,

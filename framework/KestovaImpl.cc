@@ -172,6 +172,7 @@ StatusCode KestovaImpl::ReadSettings(const std::string &xmlText, const std::stri
         return this->ConfigurationError(nullptr, "the run configuration has already been read", STATUS_CODE_NOT_ALLOWED);
 
     m_hasReadSettings = true;
+    m_configurationText = xmlText;
     const std::string limitBreach(FindXmlLimitBreach(xmlText));
 
     if (!limitBreach.empty())
@@ -222,7 +223,7 @@ StatusCode KestovaImpl::ReadSettings(const std::string &xmlText, const std::stri
 StatusCode KestovaImpl::ReadFrameworkSettings(const TiXmlElement *const pRootElement)
 {
     static const std::vector<std::string> knownElements{"IsMonitoringEnabled", "ShouldDisplayAlgorithmInfo",
-        "MonitoringOutputDirectory", "PseudoLayerPlugin", "EnergyCorrectionPlugin", "ParticleIdPlugin",
+        "MonitoringOutputDirectory", "SeedRandomEnginesPerEvent", "PseudoLayerPlugin", "EnergyCorrectionPlugin", "ParticleIdPlugin",
         "ElectromagneticEnergyCorrections", "HadronicEnergyCorrections", "MuonParticleId", "algorithm"};
 
     for (const TiXmlElement *pXmlElement = pRootElement->FirstChildElement(); pXmlElement; pXmlElement = pXmlElement->NextSiblingElement())
@@ -238,9 +239,13 @@ StatusCode KestovaImpl::ReadFrameworkSettings(const TiXmlElement *const pRootEle
 
     const TiXmlHandle rootHandle(const_cast<TiXmlElement *>(pRootElement));
 
-    for (const std::string key : {"IsMonitoringEnabled", "ShouldDisplayAlgorithmInfo"})
+    const std::pair<const char *, bool *> switches[]{{"IsMonitoringEnabled", &m_settings.m_isMonitoringEnabled},
+        {"ShouldDisplayAlgorithmInfo", &m_settings.m_shouldDisplayAlgorithmInfo},
+        {"SeedRandomEnginesPerEvent", &m_settings.m_shouldSeedRandomEnginesPerEvent}};
+
+    for (const auto &[key, pTarget] : switches)
     {
-        bool &target(("IsMonitoringEnabled" == key) ? m_settings.m_isMonitoringEnabled : m_settings.m_shouldDisplayAlgorithmInfo);
+        bool &target(*pTarget);
 
         if (STATUS_CODE_FAILURE == XmlHelper::ReadValue(rootHandle, key, target))
             return this->ConfigurationError(rootHandle.FirstChild(key).ToElement(), "expected true, false, 1 or 0", STATUS_CODE_FAILURE);
@@ -594,6 +599,7 @@ StatusCode KestovaImpl::ProcessEvent()
     }
 
     ++m_nEventsProcessed;
+    ++m_eventNumber;
     return statusCode;
 }
 

@@ -85,8 +85,11 @@ public:
     StatusCode EndRun();
     bool IsRunEnded() const { return m_isRunEnded; }
     unsigned int GetNEventsProcessed() const { return m_nEventsProcessed; }
+    unsigned int GetEventNumber() const { return m_eventNumber; }
+    void SetEventNumber(const unsigned int eventNumber) { m_eventNumber = eventNumber; }
 
     const std::string &GetLastErrorMessage() const { return m_lastErrorMessage; }
+    const std::string &GetConfigurationText() const { return m_configurationText; }
 
     /// Records a run-configuration error that the framework found before reading the file's contents.
     StatusCode FileError(const std::string &fileName, const std::string &message, const StatusCode statusCode);
@@ -158,9 +161,11 @@ private:
     TransactionManager m_transactionManager;
 
     std::string m_configurationFileName;
+    std::string m_configurationText; ///< the run configuration as read
     std::string m_configurationDetail;
     std::string m_lastErrorMessage;
     unsigned int m_nEventsProcessed = 0;
+    unsigned int m_eventNumber = 0; ///< of the event being processed, or of the next one
     unsigned int m_scopeDepth = 0;
     bool m_hasReadSettings = false;
     bool m_isConfigured = false; ///< the run configuration was read without error

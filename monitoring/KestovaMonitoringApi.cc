@@ -25,8 +25,7 @@ void AddList(const Kestova &kestova, const LIST *const pList, const char *const 
     }
 
     const LIST emptyList;
-    MonitoringRegistry::Get(kestova).GetEventDisplay().AddList(make(pList ? *pList : emptyList),
-                                                               KestovaApi::GetNEventsProcessed(kestova));
+    MonitoringRegistry::Get(kestova).GetEventDisplay().AddList(make(pList ? *pList : emptyList), kestova.GetEventNumber());
 }
 
 template <typename T>
@@ -106,7 +105,7 @@ void KestovaMonitoringApi::ViewEvent(const Kestova &kestova)
 {
     MonitoringInstance &instance(MonitoringRegistry::Get(kestova));
     instance.AddFailedOutputs(
-        instance.GetEventDisplay().View(kestova.GetSettings()->GetMonitoringOutputDirectory(), KestovaApi::GetNEventsProcessed(kestova)));
+        instance.GetEventDisplay().View(kestova.GetSettings()->GetMonitoringOutputDirectory(), kestova.GetEventNumber()));
 }
 
 void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,

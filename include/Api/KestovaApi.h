@@ -48,6 +48,10 @@ public:
     static StatusCode ReadSettingsFromString(const Kestova &kestova, const std::string &xmlText,
         const std::string &fileName = "<string>");
 
+    /// The text of the run configuration that ReadSettings read (empty before), so that further instances of the same
+    /// run can be configured alike (ReadSettingsFromString) without reading the file again.
+    static const std::string &GetRunConfigurationText(const Kestova &kestova);
+
     /// Input of the current event: hits, tracks and MC particles join the "Input" lists.
     static StatusCode CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,
         const ObjectFactory<object_creation::CaloHitParameters, CaloHit> &factory =
@@ -75,6 +79,10 @@ public:
 
     /// The number of events processed so far.
     static unsigned int GetNEventsProcessed(const Kestova &kestova);
+
+    /// Numbers the next event processed (Kestova::GetEventNumber); the events after it follow on from it. Without this
+    /// call the events are numbered from 0 in the order processed.
+    static StatusCode SetEventNumber(const Kestova &kestova, const unsigned int eventNumber);
 
     /// For tests: makes a named content call fail with the given code, once, after nCallsToLetPass further calls of
     /// that name have succeeded. Names are the operations of KestovaContentApi as they are written in code, with the

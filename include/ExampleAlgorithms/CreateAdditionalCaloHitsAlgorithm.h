@@ -8,7 +8,8 @@ namespace brellis
 
 /// Adds a configured number of ExampleCaloHits to every event: one group centre is drawn uniformly inside a cube of
 /// side WorldSideLength centred on the origin, and each hit uniformly inside a cube of side GroupSideLength centred on
-/// it. The engine is seeded once, at construction, so that one instance gives one reproducible sequence of events.
+/// it. The engine is seeded once, at construction, so that one instance gives one reproducible sequence of events; a run
+/// that seeds random engines per event (KestovaSettings::ShouldSeedRandomEnginesPerEvent) restarts it for each event.
 class CreateAdditionalCaloHitsAlgorithm : public kestova::Algorithm
 {
 public:

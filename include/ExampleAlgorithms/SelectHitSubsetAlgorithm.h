@@ -9,7 +9,8 @@ namespace brellis
 {
 
 /// Keeps each hit of the current calorimeter-hit list with probability HitSelectionFraction, one draw per hit in list
-/// order, saves the kept hits (the same hits, in the same order) as the list OutputListName and makes it current.
+/// order, saves the kept hits (the same hits, in the same order) as the list OutputListName and makes it current. The
+/// engine is seeded at construction and carried from event to event, unless the run seeds random engines per event.
 class SelectHitSubsetAlgorithm : public kestova::Algorithm
 {
 public:

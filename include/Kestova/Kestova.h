@@ -25,6 +25,11 @@ public:
     const KestovaSettings *GetSettings() const;
     const PluginManager *GetPlugins() const;
 
+    /// The number of the event being processed, or between events that of the next one: the count of events processed
+    /// before it, unless the client numbers its events itself (KestovaApi::SetEventNumber), as a run does that
+    /// processes a slice of a sample or shares its events among several instances.
+    unsigned int GetEventNumber() const;
+
 private:
     std::unique_ptr<KestovaImpl> m_pImpl;
 

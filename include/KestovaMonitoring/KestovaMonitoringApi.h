@@ -84,7 +84,7 @@ public:
                                              const Color color, const bool showVertices, const bool displayPfoHierarchy);
 
     /// Draws the lists handed over since the last view as one picture of the event, then forgets them. The picture
-    /// "event_<n>.html" (n: KestovaApi::GetNEventsProcessed) and the same event in the Phoenix JSON format,
+    /// "event_<n>.html" (n: Kestova::GetEventNumber) and the same event in the Phoenix JSON format,
     /// "event_<n>.json", go into the folder that the settings name (GetMonitoringOutputDirectory), made if missing.
     static void ViewEvent(const Kestova &kestova);
 

@@ -3,6 +3,7 @@
 #include "Api/KestovaContentApi.h"
 #include "ExampleObjects/ExampleCaloHit.h"
 #include "Helpers/XmlHelper.h"
+#include "Kestova/Kestova.h"
 
 #include <cstdint>
 
@@ -28,6 +29,10 @@ CreateAdditionalCaloHitsAlgorithm::CreateAdditionalCaloHitsAlgorithm() :
 StatusCode CreateAdditionalCaloHitsAlgorithm::Run()
 {
     const ExampleCaloHitFactory exampleCaloHitFactory;
+
+    // A run that seeds per event makes this event's draws independent of the events before it (docs/design.md).
+    if (this->GetKestova().GetSettings()->ShouldSeedRandomEnginesPerEvent())
+        m_randomEngine.SeedForEvent(this->GetKestova().GetEventNumber());
 
     // Drawn z first, then y, then x.
     const float zCentre((m_randomEngine.DrawUniform() - 0.5f) * m_worldSideLength);

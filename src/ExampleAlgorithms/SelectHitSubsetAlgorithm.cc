@@ -2,6 +2,7 @@
 
 #include "Api/KestovaContentApi.h"
 #include "Helpers/XmlHelper.h"
+#include "Kestova/Kestova.h"
 
 #include <iostream>
 #include <limits>
@@ -23,6 +24,10 @@ SelectHitSubsetAlgorithm::SelectHitSubsetAlgorithm() :
 
 StatusCode SelectHitSubsetAlgorithm::Run()
 {
+    // A run that seeds per event makes this event's draws independent of the events before it (docs/design.md).
+    if (this->GetKestova().GetSettings()->ShouldSeedRandomEnginesPerEvent())
+        m_randomEngine.SeedForEvent(this->GetKestova().GetEventNumber());
+
     const CaloHitList *pCaloHitList(nullptr);
     RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(*this, pCaloHitList));
 

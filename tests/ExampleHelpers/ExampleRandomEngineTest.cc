@@ -41,3 +41,29 @@ TEST(ExampleRandomEngine, SeedIsTakenModuloTheModulusAndNeverZero)
     EXPECT_EQ(12345u, ExampleRandomEngine(2147483647u + 12345u).GetState());
     EXPECT_EQ(16807u, ExampleRandomEngine(0u).Step());
 }
+
+TEST(ExampleRandomEngine, EventSeedComesFromTheOwnSeedAndTheEventNumberOnly)
+{
+    ExampleRandomEngine engine(777u);
+    engine.Step();
+    engine.SeedForEvent(5);
+    const std::uint32_t eventState(engine.GetState());
+    engine.Step();
+    engine.SeedForEvent(5);
+
+    EXPECT_EQ(eventState, engine.GetState());
+    EXPECT_EQ(ExampleRandomEngine::DeriveEventSeed(777u, 5), eventState);
+    EXPECT_NE(ExampleRandomEngine::DeriveEventSeed(777u, 6), eventState);
+    EXPECT_NE(ExampleRandomEngine::DeriveEventSeed(778u, 5), eventState);
+
+    // The state is always a valid one, at the ends of the range of inputs too.
+    for (const std::uint32_t seed : {0u, 1u, 12345u, 4294967295u})
+    {
+        for (const std::uint32_t eventNumber : {0u, 1u, 4294967295u})
+        {
+            const std::uint32_t state(ExampleRandomEngine::DeriveEventSeed(seed, eventNumber));
+            EXPECT_GE(state, 1u);
+            EXPECT_LE(state, 2147483646u);
+        }
+    }
+}

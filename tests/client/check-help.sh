@@ -22,7 +22,7 @@ echo "$options" | {
                 set -- "$option" "$work/events.bin" ;;
             "--write-events FILE") set -- "$option" "$work/written.xml" ;;
             *" FILE") set -- "$option" "$config" ;;
-            *" N") set -- "$option" 1 ;;
+            *" N") set -- "$option" 1 --config "$config" ;;
             *" ") set -- "$option" ;;
             *) echo "FAILED: $option takes a $value, which this check does not know"; exit 1 ;;
         esac

@@ -153,6 +153,7 @@ int RunJob::Finish(ExitCode exitCode)
 
     // Deleting the algorithms is what saves their outputs (trees), so it happens after a failed event too.
     (void)KestovaApi::EndRun(m_kestova);
+    KestovaMonitoringApi::EndRun(m_kestova);
 
     if ((EXIT_OK == exitCode) && (KestovaMonitoringApi::GetNFailedOutputs(m_kestova) > 0))
         exitCode = EXIT_MONITORING_OUTPUT;

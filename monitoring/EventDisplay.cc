@@ -10,6 +10,8 @@
 namespace kestova
 {
 
+const char *const EventDisplay::PHOENIX_FILE_NAME("phoenix-events.json");
+
 void EventDisplay::AddList(DisplayList &&displayList, const unsigned int eventNumber)
 {
     if (eventNumber != m_pendingEventNumber)
@@ -58,9 +60,9 @@ unsigned int EventDisplay::View(const std::string &directory, const unsigned int
         return 2;
     }
 
-    const std::filesystem::path base(std::filesystem::path(directory.empty() ? "." : directory) / stem);
-    const std::string picturePath(base.string() + ".html");
-    const std::string phoenixPath(base.string() + ".json");
+    const std::filesystem::path folder(directory.empty() ? "." : directory);
+    const std::string picturePath((folder / (stem + ".html")).string());
+    const std::string phoenixPath((folder / PHOENIX_FILE_NAME).string());
 
     unsigned int nFailedFiles(0);
 
@@ -71,14 +73,26 @@ unsigned int EventDisplay::View(const std::string &directory, const unsigned int
                   << std::endl;
     }
 
-    if (!OutputFile::WriteAtomically(phoenixPath, PhoenixJsonWriter::Render(displayLists, title, eventNumber, 0), error))
+    if (!m_phoenixRunFile.AddEvent(phoenixPath, PhoenixJsonWriter::RenderEvent(displayLists, title, eventNumber, 0), error))
     {
         ++nFailedFiles;
-        std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write the Phoenix file \"" << phoenixPath << "\": " << error
-                  << std::endl;
+        std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write " << title << " into the Phoenix file \"" << phoenixPath
+                  << "\": " << error << std::endl;
     }
 
     return nFailedFiles;
+}
+
+unsigned int EventDisplay::EndRun()
+{
+    const std::string path(m_phoenixRunFile.GetPath());
+    std::string error;
+
+    if (m_phoenixRunFile.Finish(error))
+        return 0;
+
+    std::cerr << "KestovaMonitoringApi::EndRun: cannot write the Phoenix file \"" << path << "\": " << error << std::endl;
+    return 1;
 }
 
 } // namespace kestova

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DisplayList.h"
+#include "PhoenixRunFile.h"
 
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@ namespace kestova
 {
 
 /// The display of one framework instance: the lists handed over since the last view, and the writing of each view
-/// as an HTML picture and a Phoenix JSON file named after the event.
+/// as an HTML picture named after the event and as an event of the run's Phoenix file.
 class EventDisplay
 {
 public:
@@ -19,10 +20,16 @@ public:
 
     const std::vector<DisplayList> &GetPendingLists() const { return m_pendingLists; }
 
-    /// Writes "event_<n>.html" and "event_<n>.json" into the folder (made if missing), then forgets the pending lists.
-    /// A second view of the same event number gets "event_<n>_2", and so on, so that no view overwrites another.
+    /// Writes "event_<n>.html" into the folder (made if missing) and adds the event to the run's Phoenix file
+    /// PHOENIX_FILE_NAME there, then forgets the pending lists. A second view of the same event number gets
+    /// "event_<n>_2" (and the Phoenix event "Event <n>, view 2"), and so on, so that no view overwrites another.
     /// Failures are told on standard error, one line per file; returns the number of files not written.
     unsigned int View(const std::string &directory, const unsigned int eventNumber);
+
+    /// Completes the run's Phoenix file; returns the number of files not written (0 or 1), each told on standard error.
+    unsigned int EndRun();
+
+    static const char *const PHOENIX_FILE_NAME;
 
 private:
     std::vector<DisplayList> m_pendingLists;
@@ -30,6 +37,7 @@ private:
     bool m_hasViewed = false;
     unsigned int m_lastEventNumber = 0;
     unsigned int m_nViewsOfLastEvent = 0;
+    PhoenixRunFile m_phoenixRunFile;
 };
 
 } // namespace kestova

@@ -108,6 +108,12 @@ void KestovaMonitoringApi::ViewEvent(const Kestova &kestova)
         instance.GetEventDisplay().View(kestova.GetSettings()->GetMonitoringOutputDirectory(), kestova.GetEventNumber()));
 }
 
+void KestovaMonitoringApi::EndRun(const Kestova &kestova)
+{
+    if (MonitoringInstance *const pInstance = MonitoringRegistry::Find(kestova))
+        pInstance->AddFailedOutputs(pInstance->GetEventDisplay().EndRun());
+}
+
 void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
                                            int value)
 {

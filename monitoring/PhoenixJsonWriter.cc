@@ -3,8 +3,10 @@
 #include "ColorPalette.h"
 #include "TextEscaper.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace kestova
@@ -13,7 +15,14 @@ namespace kestova
 namespace
 {
 
-void AppendNumber(std::string &out, const double value)
+// A cluster box is never drawn smaller than this (mm), so that a cluster of one hit stays visible.
+const double MIN_CLUSTER_BOX_SIZE(10.);
+
+/// Writes the value as the shortest text that reads back to it; a value that is not finite (JSON has no such
+/// numbers) is written as 0. The check is made on the value that is written, so a double beyond the float range
+/// never becomes "inf" on its way to a float.
+template <typename T>
+void AppendNumber(std::string &out, const T value)
 {
     if (!std::isfinite(value))
     {
@@ -22,7 +31,7 @@ void AppendNumber(std::string &out, const double value)
     }
 
     char buffer[32];
-    const std::to_chars_result result(std::to_chars(buffer, buffer + sizeof(buffer), static_cast<float>(value)));
+    const std::to_chars_result result(std::to_chars(buffer, buffer + sizeof(buffer), value));
     out.append(buffer, result.ptr);
 }
 
@@ -44,22 +53,46 @@ void AppendPosition(std::string &out, const DisplayList::Point &point)
     out += ']';
 }
 
-/// Collects the collections of one object type ("Hits", "Tracks"...), keeping their names unique within the type.
-class CollectionSet
+/// Hit and track colours are read by Phoenix with parseInt, which takes "0xrrggbb" (but not "#rrggbb").
+std::string ParsedColor(const std::uint32_t rgb)
+{
+    std::string hex(ColorPalette::ToHex(rgb));
+    hex.replace(0, 1, "0x");
+    return hex;
+}
+
+/// Names already given to collections of the event, whatever their type.
+class CollectionNames
 {
 public:
-    /// Starts a collection; returns the text to which its array elements are appended.
-    std::string &Begin(const std::string &name)
+    /// The name, or with " (2)", " (3)"... the first form of it not yet given.
+    std::string MakeUnique(const std::string &name)
     {
         std::string uniqueName(name);
 
         for (unsigned int n = 2; !m_names.insert(uniqueName).second; ++n)
             uniqueName = name + " (" + std::to_string(n) + ")";
 
+        return uniqueName;
+    }
+
+private:
+    std::set<std::string> m_names;
+};
+
+/// Collects the collections of one object type ("Hits", "Tracks"...).
+class CollectionSet
+{
+public:
+    explicit CollectionSet(CollectionNames &names) : m_names(names) {}
+
+    /// Starts a collection; returns the text to which its array elements are appended.
+    std::string &Begin(const std::string &name)
+    {
         if (!m_text.empty())
             m_text += ",\n";
 
-        AppendString(m_text, uniqueName);
+        AppendString(m_text, m_names.MakeUnique(name));
         m_text += ":[";
         m_isFirstInCollection = true;
         return m_text;
@@ -79,7 +112,7 @@ public:
     /// Appends ,"typeName":{...} when the type has collections.
     void AppendTo(std::string &out, const char *const typeName) const
     {
-        if (m_names.empty())
+        if (m_text.empty())
             return;
 
         out += ",\n\"";
@@ -90,54 +123,108 @@ public:
     }
 
 private:
-    std::set<std::string> m_names;
+    CollectionNames &m_names;
     std::string m_text;
     bool m_isFirstInCollection = true;
 };
 
-void AppendHit(CollectionSet &hits, std::string &out, const DisplayList::Point &point, const std::string &color)
+void AppendHits(CollectionSet &hits, const DisplayList &displayList, const std::size_t first, const std::size_t n,
+                const std::uint32_t rgb, std::string &out)
 {
-    hits.Separate();
-    out += "{\"type\":\"Point\",\"pos\":";
-    AppendPosition(out, point);
-    out += ",\"color\":\"" + color + "\"}";
+    const std::string color(ParsedColor(rgb));
+
+    for (std::size_t i = first; i < first + n; ++i)
+    {
+        hits.Separate();
+        out += "{\"type\":\"Point\",\"pos\":";
+        AppendPosition(out, displayList.GetHits()[i]);
+        out += ",\"color\":\"" + color + "\"}";
+    }
 }
 
-void AppendHits(CollectionSet &hits, const DisplayList &displayList)
+void AppendHitCollections(CollectionSet &hits, const DisplayList &displayList)
 {
     const std::vector<DisplayList::Element> &elements(displayList.GetElements());
-    const bool isCollectionPerElement(displayList.HasElementColors() && (displayList.GetKind() != DisplayList::CALO_HITS));
+    const bool isCaloHitList(displayList.GetKind() == DisplayList::CALO_HITS);
 
-    if (!isCollectionPerElement)
+    // Phoenix draws a whole collection in the colour of its first hit, so elements of colours of their own each get a
+    // collection; calo hits stay one collection, as a collection per hit would not scale.
+    if (displayList.HasElementColors() && !isCaloHitList)
     {
-        if (displayList.GetHits().empty() && (displayList.GetKind() != DisplayList::CALO_HITS))
-            return;
-
-        std::string &out(hits.Begin(displayList.GetName()));
-
-        for (const DisplayList::Element &element : elements)
+        for (std::size_t index = 0; index < elements.size(); ++index)
         {
-            const std::string color(ColorPalette::ToHex(element.m_color));
-
-            for (std::size_t i = element.m_firstHit; i < element.m_firstHit + element.m_nHits; ++i)
-                AppendHit(hits, out, displayList.GetHits()[i], color);
+            const DisplayList::Element &element(elements[index]);
+            std::string &out(
+                hits.Begin(displayList.GetName() + " " + displayList.GetElementNoun() + " " + std::to_string(index)));
+            AppendHits(hits, displayList, element.m_firstHit, element.m_nHits, element.m_color, out);
+            hits.End();
         }
 
-        hits.End();
         return;
     }
 
-    for (std::size_t index = 0; index < elements.size(); ++index)
+    if (displayList.GetHits().empty() && !isCaloHitList)
+        return;
+
+    std::string &out(hits.Begin(isCaloHitList ? displayList.GetName() : displayList.GetName() + " hits"));
+
+    for (const DisplayList::Element &element : elements)
+        AppendHits(hits, displayList, element.m_firstHit, element.m_nHits, element.m_color, out);
+
+    hits.End();
+}
+
+/// A cluster as Phoenix places it: a box at spherical radius, theta and phi of the centroid of its hits, turned to
+/// face the origin, long enough and wide enough to hold its hits. No "z" is given: Phoenix would scale the position by
+/// z / |z| and so mirror the box through the origin where z is negative.
+void AppendCaloCluster(std::string &out, const DisplayList &displayList, const DisplayList::Element &element)
+{
+    const std::vector<DisplayList::Point> &points(displayList.GetHits());
+    double sumX(0.), sumY(0.), sumZ(0.);
+
+    for (std::size_t i = element.m_firstHit; i < element.m_firstHit + element.m_nHits; ++i)
     {
-        const DisplayList::Element &element(elements[index]);
-        std::string &out(hits.Begin(displayList.GetName() + " " + displayList.GetElementNoun() + " " + std::to_string(index)));
-        const std::string color(ColorPalette::ToHex(element.m_color));
-
-        for (std::size_t i = element.m_firstHit; i < element.m_firstHit + element.m_nHits; ++i)
-            AppendHit(hits, out, displayList.GetHits()[i], color);
-
-        hits.End();
+        sumX += points[i].m_x;
+        sumY += points[i].m_y;
+        sumZ += points[i].m_z;
     }
+
+    const double nHits(std::max<double>(1., static_cast<double>(element.m_nHits)));
+    const double x(sumX / nHits), y(sumY / nHits), z(sumZ / nHits);
+    const double transverse(std::hypot(x, y)), radius(std::hypot(transverse, z));
+
+    // The box's long side points along the centroid's direction (the z axis for a centroid at the origin).
+    const double ux((radius > 0.) ? x / radius : 0.), uy((radius > 0.) ? y / radius : 0.), uz((radius > 0.) ? z / radius : 1.);
+    double maxLongitudinal(0.), maxTransverse(0.);
+
+    for (std::size_t i = element.m_firstHit; i < element.m_firstHit + element.m_nHits; ++i)
+    {
+        const double dx(points[i].m_x - x), dy(points[i].m_y - y), dz(points[i].m_z - z);
+        const double longitudinal(dx * ux + dy * uy + dz * uz);
+        const double squaredDistance(dx * dx + dy * dy + dz * dz);
+        maxLongitudinal = std::max(maxLongitudinal, std::fabs(longitudinal));
+        maxTransverse = std::max(maxTransverse, std::sqrt(std::max(0., squaredDistance - longitudinal * longitudinal)));
+    }
+
+    // The polar angle places the box; eta, which Phoenix's cuts read, is infinite on the beam axis and kept finite.
+    const double theta(std::atan2(transverse, z));
+    const double eta(std::clamp(-std::log(std::tan(0.5 * theta)), -1.e6, 1.e6));
+
+    out += "{\"energy\":";
+    AppendNumber(out, element.m_energy);
+    out += ",\"phi\":";
+    AppendNumber(out, std::atan2(y, x));
+    out += ",\"eta\":";
+    AppendNumber(out, std::isnan(eta) ? 0. : eta);
+    out += ",\"theta\":";
+    AppendNumber(out, theta);
+    out += ",\"radius\":";
+    AppendNumber(out, radius);
+    out += ",\"side\":";
+    AppendNumber(out, std::max(MIN_CLUSTER_BOX_SIZE, 2. * maxTransverse));
+    out += ",\"length\":";
+    AppendNumber(out, std::max(MIN_CLUSTER_BOX_SIZE, 2. * maxLongitudinal));
+    out += ",\"color\":\"" + ColorPalette::ToHex(element.m_color) + "\"}";
 }
 
 void AppendCaloClusters(CollectionSet &caloClusters, const DisplayList &displayList)
@@ -146,32 +233,8 @@ void AppendCaloClusters(CollectionSet &caloClusters, const DisplayList &displayL
 
     for (const DisplayList::Element &element : displayList.GetElements())
     {
-        double sumX(0.), sumY(0.), sumZ(0.);
-
-        for (std::size_t i = element.m_firstHit; i < element.m_firstHit + element.m_nHits; ++i)
-        {
-            sumX += displayList.GetHits()[i].m_x;
-            sumY += displayList.GetHits()[i].m_y;
-            sumZ += displayList.GetHits()[i].m_z;
-        }
-
-        const double nHits(static_cast<double>(element.m_nHits));
-        const double x(nHits > 0. ? sumX / nHits : 0.), y(nHits > 0. ? sumY / nHits : 0.), z(nHits > 0. ? sumZ / nHits : 0.);
-        const double radius(std::sqrt(x * x + y * y));
-        const double eta((radius > 0.) ? std::asinh(z / radius) : 0.);
-
         caloClusters.Separate();
-        out += "{\"energy\":";
-        AppendNumber(out, element.m_energy);
-        out += ",\"phi\":";
-        AppendNumber(out, std::atan2(y, x));
-        out += ",\"eta\":";
-        AppendNumber(out, eta);
-        out += ",\"radius\":";
-        AppendNumber(out, radius);
-        out += ",\"z\":";
-        AppendNumber(out, z);
-        out += ",\"color\":\"" + ColorPalette::ToHex(element.m_color) + "\"}";
+        AppendCaloCluster(out, displayList, element);
     }
 
     caloClusters.End();
@@ -179,14 +242,18 @@ void AppendCaloClusters(CollectionSet &caloClusters, const DisplayList &displayL
 
 void AppendTracks(CollectionSet &tracks, const DisplayList &displayList)
 {
-    if (displayList.GetSegments().empty() && (displayList.GetKind() != DisplayList::TRACKS) &&
-        (displayList.GetKind() != DisplayList::MC_PARTICLES))
+    const bool isTrackList((displayList.GetKind() == DisplayList::TRACKS) ||
+                           (displayList.GetKind() == DisplayList::MC_PARTICLES));
+
+    if (displayList.GetSegments().empty() && !isTrackList)
         return;
 
-    std::string &out(tracks.Begin(displayList.GetName()));
+    std::string &out(tracks.Begin(isTrackList ? displayList.GetName() : displayList.GetName() + " tracks"));
 
     for (const DisplayList::Element &element : displayList.GetElements())
     {
+        const std::string color(ParsedColor(element.m_color));
+
         for (std::size_t i = element.m_firstSegment; i < element.m_firstSegment + element.m_nSegments; ++i)
         {
             tracks.Separate();
@@ -194,7 +261,7 @@ void AppendTracks(CollectionSet &tracks, const DisplayList &displayList)
             AppendPosition(out, displayList.GetSegments()[i].m_start);
             out += ',';
             AppendPosition(out, displayList.GetSegments()[i].m_end);
-            out += "],\"color\":\"" + ColorPalette::ToHex(element.m_color) + "\"}";
+            out += "],\"color\":\"" + color + "\"}";
         }
     }
 
@@ -203,10 +270,12 @@ void AppendTracks(CollectionSet &tracks, const DisplayList &displayList)
 
 void AppendVertices(CollectionSet &vertices, const DisplayList &displayList)
 {
-    if (displayList.GetVertices().empty() && (displayList.GetKind() != DisplayList::VERTICES))
+    const bool isVertexList(displayList.GetKind() == DisplayList::VERTICES);
+
+    if (displayList.GetVertices().empty() && !isVertexList)
         return;
 
-    std::string &out(vertices.Begin(displayList.GetName()));
+    std::string &out(vertices.Begin(isVertexList ? displayList.GetName() : displayList.GetName() + " vertices"));
 
     for (const DisplayList::Element &element : displayList.GetElements())
     {
@@ -229,30 +298,31 @@ void AppendVertices(CollectionSet &vertices, const DisplayList &displayList)
 
 } // namespace
 
-std::string PhoenixJsonWriter::Render(const std::vector<DisplayList> &displayLists, const std::string &eventKey,
-                                      const unsigned int eventNumber, const unsigned int runNumber)
+std::string PhoenixJsonWriter::RenderEvent(const std::vector<DisplayList> &displayLists, const std::string &eventKey,
+                                           const unsigned int eventNumber, const unsigned int runNumber)
 {
-    CollectionSet hits, caloClusters, tracks, vertices;
+    CollectionNames names;
+    CollectionSet hits(names), caloClusters(names), tracks(names), vertices(names);
 
     for (const DisplayList &displayList : displayLists)
     {
-        AppendHits(hits, displayList);
-
         if (displayList.GetKind() == DisplayList::CLUSTERS)
             AppendCaloClusters(caloClusters, displayList);
 
+        AppendHitCollections(hits, displayList);
         AppendTracks(tracks, displayList);
         AppendVertices(vertices, displayList);
     }
 
-    std::string out("{");
+    // Phoenix reads "event number" as missing when it is 0, but takes "eventNumber" as it is.
+    std::string out;
     AppendString(out, eventKey);
-    out += ":{\"event number\":" + std::to_string(eventNumber) + ",\"run number\":" + std::to_string(runNumber);
+    out += ":{\"runNumber\":" + std::to_string(runNumber) + ",\"eventNumber\":" + std::to_string(eventNumber);
     hits.AppendTo(out, "Hits");
     caloClusters.AppendTo(out, "CaloClusters");
     tracks.AppendTo(out, "Tracks");
     vertices.AppendTo(out, "Vertices");
-    out += "}}\n";
+    out += "}";
     return out;
 }
 

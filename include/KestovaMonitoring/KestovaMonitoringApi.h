@@ -84,9 +84,14 @@ public:
                                              const Color color, const bool showVertices, const bool displayPfoHierarchy);
 
     /// Draws the lists handed over since the last view as one picture of the event, then forgets them. The picture
-    /// "event_<n>.html" (n: Kestova::GetEventNumber) and the same event in the Phoenix JSON format,
-    /// "event_<n>.json", go into the folder that the settings name (GetMonitoringOutputDirectory), made if missing.
+    /// "event_<n>.html" (n: Kestova::GetEventNumber) goes into the folder that the settings name
+    /// (GetMonitoringOutputDirectory), made if missing, and the same event joins the run's file for the Phoenix web
+    /// display there, "phoenix-events.json", which holds every event of the run.
     static void ViewEvent(const Kestova &kestova);
+
+    /// Completes the files that gather the whole run (the Phoenix file); call it when the run's events are over, before
+    /// GetNFailedOutputs. Release does it too, for a client that does not.
+    static void EndRun(const Kestova &kestova);
 
     /// Each SetTreeVariable sets a variable of the tree's pending entry, making the tree and the variable on first
     /// use. A variable keeps the type of its first use; a value of another type is refused. Vectors are copied.

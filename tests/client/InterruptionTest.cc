@@ -6,8 +6,12 @@
 #include "Persistency/BinaryFileReader.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <thread>
 
 using namespace kestova;
 using namespace brellis_test;
@@ -46,6 +50,25 @@ int CountEvents(const std::string &fileName)
     return nEvents;
 }
 
+/// The number of events in a Phoenix file, which must parse and hold "Event 0", "Event 1"... in order; -1 otherwise.
+int CountPhoenixEvents(const std::string &fileName)
+{
+    const nlohmann::ordered_json phoenix(nlohmann::ordered_json::parse(ReadWholeFile(fileName), nullptr, false));
+
+    if (!phoenix.is_object())
+        return -1;
+
+    int nEvents(0);
+
+    for (const auto &event : phoenix.items())
+    {
+        if (event.key() != "Event " + std::to_string(nEvents++))
+            return -1;
+    }
+
+    return nEvents;
+}
+
 } // namespace
 
 TEST(Interruption, SigintOrSigtermEndsTheRunAfterTheCurrentEventWithTreesAndEventFileComplete)
@@ -66,6 +89,7 @@ TEST(Interruption, SigintOrSigtermEndsTheRunAfterTheCurrentEventWithTreesAndEven
         const std::uint64_t nEntries(TreeFileReader(folder / "trees.h5").GetNEntries("T"));
         EXPECT_GE(nEntries, 1u);
         EXPECT_EQ(static_cast<int>(nEntries), CountEvents(folder / "events.bin"));
+        EXPECT_EQ(static_cast<int>(nEntries), CountPhoenixEvents(folder / "pictures/phoenix-events.json"));
         EXPECT_EQ((std::vector<std::string>{"events.bin", "pictures", "run.xml", "stderr", "stdout", "trees.h5"}),
                   folder.ListFiles());
     }
@@ -82,10 +106,18 @@ TEST(Interruption, SigkillLeavesTheEarlierTreeAndEventFilesAsTheyWere)
 
     const std::string earlierEvents(ReadWholeFile(folder / "events.bin")), earlierTrees(ReadWholeFile(folder / "trees.h5"));
 
+    // Killed once this run has replaced the earlier run's Phoenix file of 2 events by its own of 4 or more (a complete
+    // copy is made whenever the events have doubled), most likely while it is writing the next.
     ClientProcess client(LONG_RUN, folder.GetPath());
     ASSERT_TRUE(client.WaitFor("\n")) << client.GetStderr();
+
+    for (unsigned int i = 0; (i < 200) && (CountPhoenixEvents(folder / "pictures/phoenix-events.json") < 4); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     client.Signal(SIGKILL);
     EXPECT_EQ(-SIGKILL, client.Wait());
+    EXPECT_LE(4, CountPhoenixEvents(folder / "pictures/phoenix-events.json")) << "the last complete file stays";
 
     EXPECT_EQ(earlierEvents, ReadWholeFile(folder / "events.bin"));
     EXPECT_EQ(2, CountEvents(folder / "events.bin"));

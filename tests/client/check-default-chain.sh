@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs the shipped default configuration (the complete example chain) in a scratch folder and checks what it makes:
-# six count lines per event, one picture and one Phoenix file per event, and a tree with one entry per event.
+# six count lines per event, one picture per event, one Phoenix file of every event, and a tree with one entry per event.
 # Usage: check-default-chain.sh BRELLIS_RUN
 set -eu
 program=$1
@@ -21,8 +21,9 @@ nCountLines=$(grep -c -E '^---[0-9]+ (calo hits|tracks|mc particles|clusters|ver
 
 for iEvent in $(seq 0 $((nEvents - 1))); do
     [ -s "brellis-output/event_$iEvent.html" ] || fail "no picture for event $iEvent"
-    [ -s "brellis-output/event_$iEvent.json" ] || fail "no Phoenix file for event $iEvent"
 done
+/usr/bin/python3 -c 'import json, sys; events = json.load(open("brellis-output/phoenix-events.json"))
+assert list(events) == ["Event %d" % n for n in range(int(sys.argv[1]))], list(events)' $nEvents || fail "Phoenix file"
 
 # The tree holds one entry per event, each with as many energies as the event had clusters.
 expected=$(grep -E '^---[0-9]+ clusters in current list $' stdout.txt | sed -E 's/^---([0-9]+).*/\1/' | tr '\n' ' ')

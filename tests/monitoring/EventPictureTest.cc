@@ -93,9 +93,11 @@ protected:
         ASSERT_NE(nullptr, document.RootElement());
     }
 
-    nlohmann::json ParsePhoenixFile(const std::string &fileName) const
+    /// Ends the run, which completes its Phoenix file, and parses that file.
+    nlohmann::ordered_json ParsePhoenixFile() const
     {
-        return nlohmann::json::parse(ReadWholeFile(m_pictureFolder + "/" + fileName));
+        KestovaMonitoringApi::EndRun(m_harness.GetKestova());
+        return nlohmann::ordered_json::parse(ReadWholeFile(m_pictureFolder + "/phoenix-events.json"));
     }
 
     ~EventPictureTest() override { KestovaMonitoringApi::Release(m_harness.GetKestova()); }
@@ -129,7 +131,8 @@ TEST_F(EventPictureTest, PictureHasTwoProjectionsALegendWithCountsAndATitleOnEve
     this->AddSixHits();
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
 
-    EXPECT_EQ((std::vector<std::string>{"event_0.html", "event_0.json"}), ScratchDirectory::ListFilesOf(m_pictureFolder));
+    KestovaMonitoringApi::EndRun(m_harness.GetKestova());
+    EXPECT_EQ((std::vector<std::string>{"event_0.html", "phoenix-events.json"}), ScratchDirectory::ListFilesOf(m_pictureFolder));
     TiXmlDocument document;
     ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_0.html", document));
 
@@ -237,7 +240,7 @@ TEST_F(EventPictureTest, ListNamesAreEscapedInThePictureAndThePhoenixFile)
     EXPECT_EQ(shownName, TextOf(names[1]));
     EXPECT_EQ(shownName, AttributeOf(FindElements(document.RootElement(), "svg")[0]->FirstChildElement("g"), "data-list"));
 
-    const nlohmann::json phoenix(this->ParsePhoenixFile("event_0.json"));
+    const nlohmann::ordered_json phoenix(this->ParsePhoenixFile());
     ASSERT_TRUE(phoenix["Event 0"]["Hits"].contains(phoenixName)) << phoenix["Event 0"]["Hits"].dump();
     EXPECT_EQ(6u, phoenix["Event 0"]["Hits"][phoenixName].size());
 }
@@ -279,35 +282,37 @@ TEST_F(EventPictureTest, PhoenixFileHoldsTheEventWithACollectionPerColouredClust
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.AddMCParticle(22));
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
 
-    const nlohmann::json phoenix(this->ParsePhoenixFile("event_0.json"));
+    const nlohmann::ordered_json phoenix(this->ParsePhoenixFile());
     ASSERT_EQ(1u, phoenix.size());
-    const nlohmann::json &event(phoenix["Event 0"]);
-    EXPECT_EQ(0, event["event number"]);
-    EXPECT_EQ(0, event["run number"]);
+    const nlohmann::ordered_json &event(phoenix["Event 0"]);
+    EXPECT_EQ(0, event["eventNumber"]);
+    EXPECT_EQ(0, event["runNumber"]);
 
-    const nlohmann::json &hits(event["Hits"]);
+    const nlohmann::ordered_json &hits(event["Hits"]);
     EXPECT_EQ(6u, hits["CurrentCaloHits"].size());
     EXPECT_EQ((std::vector<float>{500.f, 150.f, 350.f}), hits["CurrentCaloHits"][5]["pos"].get<std::vector<float>>());
     EXPECT_EQ("Point", hits["CurrentCaloHits"][5]["type"]);
-    EXPECT_EQ("#808080", hits["CurrentCaloHits"][5]["color"]);
+    EXPECT_EQ("0x808080", hits["CurrentCaloHits"][5]["color"]);
     ASSERT_EQ(3u, hits["CurrentClusterList cluster 0"].size());
     ASSERT_EQ(2u, hits["CurrentClusterList cluster 1"].size());
     EXPECT_NE(hits["CurrentClusterList cluster 0"][0]["color"], hits["CurrentClusterList cluster 1"][0]["color"]);
-    EXPECT_EQ(5u, hits["CurrentPfoList"].size());
+    EXPECT_EQ(5u, hits["CurrentPfoList hits"].size());
 
-    const nlohmann::json &caloClusters(event["CaloClusters"]["CurrentClusterList"]);
+    const nlohmann::ordered_json &caloClusters(event["CaloClusters"]["CurrentClusterList"]);
     ASSERT_EQ(2u, caloClusters.size());
     EXPECT_FLOAT_EQ(6.f, caloClusters[0]["energy"].get<float>());
 
-    for (const char *const key : {"phi", "eta", "radius", "z"})
+    for (const char *const key : {"phi", "eta", "theta", "radius", "side", "length"})
         EXPECT_TRUE(caloClusters[0][key].is_number()) << key;
+
+    EXPECT_FALSE(caloClusters[0].contains("z")) << "Phoenix would mirror a cluster at negative z through the origin";
 
     EXPECT_EQ(1u, event["Tracks"]["CurrentTracks"].size());
     EXPECT_EQ(2u, event["Tracks"]["CurrentTracks"][0]["pos"].size());
     EXPECT_EQ(1u, event["Tracks"]["CurrentMCParticles"].size()) << "the photon below 20 GeV is suppressed";
-    EXPECT_EQ(2u, event["Tracks"]["CurrentPfoList"].size()) << "a link from the vertex to each cluster";
-    EXPECT_EQ(1u, event["Vertices"]["CurrentPfoList"].size());
-    EXPECT_FLOAT_EQ(3.f, event["Vertices"]["CurrentPfoList"][0]["z"].get<float>());
+    EXPECT_EQ(2u, event["Tracks"]["CurrentPfoList tracks"].size()) << "a link from the vertex to each cluster";
+    EXPECT_EQ(1u, event["Vertices"]["CurrentPfoList vertices"].size());
+    EXPECT_FLOAT_EQ(3.f, event["Vertices"]["CurrentPfoList vertices"][0]["z"].get<float>());
 }
 
 TEST_F(EventPictureTest, EveryViewGetsItsOwnFileAndStartsWithNoLists)
@@ -330,9 +335,16 @@ TEST_F(EventPictureTest, EveryViewGetsItsOwnFileAndStartsWithNoLists)
         ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.Reset());
     }
 
-    EXPECT_EQ((std::vector<std::string>{"event_0.html", "event_0.json", "event_0_2.html", "event_0_2.json", "event_1.html",
-                                        "event_1.json", "event_1_2.html", "event_1_2.json"}),
-              ScratchDirectory::ListFilesOf(m_pictureFolder));
+    const nlohmann::ordered_json phoenix(this->ParsePhoenixFile());
+    EXPECT_EQ(
+        (std::vector<std::string>{"event_0.html", "event_0_2.html", "event_1.html", "event_1_2.html", "phoenix-events.json"}),
+        ScratchDirectory::ListFilesOf(m_pictureFolder));
+    std::vector<std::string> eventKeys;
+
+    for (const auto &entry : phoenix.items())
+        eventKeys.push_back(entry.key());
+
+    EXPECT_EQ((std::vector<std::string>{"Event 0", "Event 0, view 2", "Event 1", "Event 1, view 2"}), eventKeys);
 
     TiXmlDocument first, second;
     ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_1.html", first));
@@ -340,7 +352,7 @@ TEST_F(EventPictureTest, EveryViewGetsItsOwnFileAndStartsWithNoLists)
     EXPECT_EQ(1u, FindElements(first.RootElement(), "li").size());
     EXPECT_EQ(0u, FindElements(second.RootElement(), "li").size());
     EXPECT_EQ(0u, FindElements(second.RootElement(), "circle").size());
-    EXPECT_FALSE(this->ParsePhoenixFile("event_1_2.json")["Event 1, view 2"].contains("Hits"));
+    EXPECT_FALSE(phoenix["Event 1, view 2"].contains("Hits"));
 }
 
 TEST_F(EventPictureTest, FolderThatCannotBeMadeIsReportedInOneLine)
@@ -394,14 +406,18 @@ TEST_F(EventPictureTest, ListsOfAnEventThatWasNeverShownStayOutOfTheNextPicture)
     EXPECT_EQ("Shown", TextOf(entries[0]->FirstChildElement("span")->NextSiblingElement("span")));
 }
 
-TEST_F(EventPictureTest, HitsFarFromTheOriginStillGiveAWellFormedPicture)
+TEST_F(EventPictureTest, HitsFarFromTheOriginStillGiveAWellFormedPictureAndPhoenixFile)
 {
     this->ConfigureWithProbe(
         [](const Algorithm &algorithm)
         {
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1}}));
             const CaloHitList *pCaloHitList(nullptr);
+            const ClusterList *pClusterList(nullptr);
             RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
             KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Hits", GRAY);
+            KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "Clusters", RED, false);
             KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
             return STATUS_CODE_SUCCESS;
         });
@@ -411,6 +427,11 @@ TEST_F(EventPictureTest, HitsFarFromTheOriginStillGiveAWellFormedPicture)
 
     TiXmlDocument document;
     ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_0.html", document));
-    EXPECT_EQ(4u, FindElements(document.RootElement(), "circle").size());
+    EXPECT_EQ(8u, FindElements(document.RootElement(), "circle").size());
     EXPECT_GE(2u * (2u * 20u + 2u), FindElements(document.RootElement(), "text").size()) << "ticks are bounded";
+
+    // The cluster's distance from the origin, 4.2e38 mm, is finite as a double but not as a float; the file parses.
+    nlohmann::ordered_json phoenix;
+    ASSERT_NO_THROW(phoenix = this->ParsePhoenixFile());
+    EXPECT_NEAR(4.2426e38, phoenix["Event 0"]["CaloClusters"]["Clusters"][0]["radius"].get<double>(), 1e34);
 }

@@ -1,0 +1,179 @@
+#include "PhoenixRunFile.h"
+
+#include "OutputFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+namespace kestova
+{
+
+namespace
+{
+
+const char *const FILE_START("{\n");
+const char *const FILE_END("\n}\n");
+
+} // namespace
+
+PhoenixRunFile::~PhoenixRunFile()
+{
+    std::string error;
+
+    if (!this->Finish(error))
+        std::cerr << "KestovaMonitoringApi: cannot write the Phoenix file \"" << m_path << "\": " << error << std::endl;
+}
+
+bool PhoenixRunFile::AddEvent(const std::string &path, const std::string &eventText, std::string &error)
+{
+    if (!m_pWorkingFile && !m_hasFailed && !this->Start(path, error))
+        return false;
+
+    if (m_hasFailed)
+    {
+        error = "an earlier write of this run's file failed; the file holds the events before it";
+        return false;
+    }
+
+    if (!this->Append((m_nEvents > 0) ? ",\n" : "", error) || !this->Append(eventText, error))
+        return false;
+
+    ++m_nEvents;
+
+    if (m_nBytesWritten - m_nBytesCommitted < m_nBytesCommitted)
+        return true;
+
+    return this->CommitCopy(error);
+}
+
+bool PhoenixRunFile::Finish(std::string &error)
+{
+    // After a failed write the working file may end inside an event: the last complete file stays as it is.
+    if (!m_pWorkingFile || m_hasFailed)
+    {
+        this->Abandon();
+        return true;
+    }
+
+    const bool isWritten(this->Append(FILE_END, error));
+    const bool isClosed(std::fclose(m_pWorkingFile) == 0);
+    m_pWorkingFile = nullptr;
+
+    if (isWritten && !isClosed)
+        error = "cannot write the working file " + m_workingPath + ": " + std::strerror(errno);
+
+    const bool isCommitted(isWritten && isClosed && OutputFile::Commit(m_workingPath, m_path, true, error));
+
+    if (!isCommitted)
+        std::remove(m_workingPath.c_str());
+
+    this->Abandon();
+    return isCommitted;
+}
+
+bool PhoenixRunFile::Start(const std::string &path, std::string &error)
+{
+    m_path = path;
+
+    if (!OutputFile::CreateTemporaryBeside(path, m_workingPath, error))
+    {
+        m_hasFailed = true;
+        return false;
+    }
+
+    m_pWorkingFile = std::fopen(m_workingPath.c_str(), "w+b");
+
+    if (!m_pWorkingFile)
+    {
+        error = "cannot open the working file " + m_workingPath + ": " + std::strerror(errno);
+        std::remove(m_workingPath.c_str());
+        m_hasFailed = true;
+        return false;
+    }
+
+    return this->Append(FILE_START, error);
+}
+
+bool PhoenixRunFile::Append(const std::string &text, std::string &error)
+{
+    if (std::fwrite(text.data(), 1, text.size(), m_pWorkingFile) != text.size())
+    {
+        error = "cannot write the working file " + m_workingPath + ": " + std::strerror(errno);
+        m_hasFailed = true;
+        return false;
+    }
+
+    m_nBytesWritten += text.size();
+    return true;
+}
+
+bool PhoenixRunFile::CommitCopy(std::string &error)
+{
+    std::string temporaryPath;
+
+    if ((std::fflush(m_pWorkingFile) != 0) || !OutputFile::CreateTemporaryBeside(m_path, temporaryPath, error))
+    {
+        if (error.empty())
+            error = "cannot write the working file " + m_workingPath + ": " + std::strerror(errno);
+
+        return false;
+    }
+
+    std::FILE *const pSource(std::fopen(m_workingPath.c_str(), "rb"));
+    std::FILE *const pCopy(std::fopen(temporaryPath.c_str(), "wb"));
+    bool isCopied(pSource && pCopy);
+    std::vector<char> buffer(1 << 20);
+
+    while (isCopied)
+    {
+        const std::size_t nRead(std::fread(buffer.data(), 1, buffer.size(), pSource));
+        isCopied = (std::fwrite(buffer.data(), 1, nRead, pCopy) == nRead);
+
+        if (nRead < buffer.size())
+        {
+            isCopied = isCopied && !std::ferror(pSource);
+            break;
+        }
+    }
+
+    isCopied = isCopied && (std::fputs(FILE_END, pCopy) >= 0);
+    const int copyErrno(errno);
+
+    if (pSource)
+        std::fclose(pSource);
+
+    isCopied = pCopy && (std::fclose(pCopy) == 0) && isCopied;
+
+    if (!isCopied)
+    {
+        error = "cannot copy the events into " + temporaryPath + ": " + std::strerror(copyErrno);
+        std::remove(temporaryPath.c_str());
+        return false;
+    }
+
+    if (!OutputFile::Commit(temporaryPath, m_path, true, error))
+        return false;
+
+    m_nBytesCommitted = m_nBytesWritten;
+    return true;
+}
+
+void PhoenixRunFile::Abandon()
+{
+    if (m_pWorkingFile)
+    {
+        std::fclose(m_pWorkingFile);
+        std::remove(m_workingPath.c_str());
+    }
+
+    m_pWorkingFile = nullptr;
+    m_workingPath.clear();
+    m_nBytesWritten = 0;
+    m_nBytesCommitted = 0;
+    m_nEvents = 0;
+    m_hasFailed = false;
+}
+
+} // namespace kestova

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace kestova
+{
+
+/// All the events of a run in one Phoenix file, so that Phoenix's event selector offers every one of them.
+///
+/// The events are appended to a hidden working file beside the target (".NAME.tmp-XXXXXX"). The target itself is only
+/// ever replaced whole, through a temporary file and a rename: by a complete copy of the events so far whenever they
+/// have doubled in size since the last copy (so after the first, second, fourth... event of a run of similar events),
+/// and by the working file itself when the run ends. A run killed on the way leaves the last complete file, never a
+/// damaged one, and its working file; the copies add up to at most about twice the size of the finished file.
+class PhoenixRunFile
+{
+public:
+    PhoenixRunFile() = default;
+
+    /// Finishes the file if it was not finished; a failure then goes to standard error.
+    ~PhoenixRunFile();
+
+    PhoenixRunFile(const PhoenixRunFile &) = delete;
+    PhoenixRunFile &operator=(const PhoenixRunFile &) = delete;
+
+    /// Adds one event, "key":{...}, to the file at the path (the path of the first event holds for the run). False,
+    /// with the reason, when the file cannot be written; the events added before stay in the last complete file.
+    bool AddEvent(const std::string &path, const std::string &eventText, std::string &error);
+
+    /// Puts the complete file in place and forgets the run; a later event starts a new file. True when there was
+    /// nothing to finish.
+    bool Finish(std::string &error);
+
+    /// The path of the run's file, empty before its first event.
+    const std::string &GetPath() const { return m_path; }
+
+    unsigned int GetNEvents() const { return m_nEvents; }
+
+private:
+    bool Start(const std::string &path, std::string &error);
+    bool Append(const std::string &text, std::string &error);
+    bool CommitCopy(std::string &error);
+    void Abandon();
+
+    std::string m_path;
+    std::string m_workingPath;
+    std::FILE *m_pWorkingFile = nullptr;
+    std::size_t m_nBytesWritten = 0;
+    std::size_t m_nBytesCommitted = 0;
+    unsigned int m_nEvents = 0;
+    bool m_hasFailed = false;
+};
+
+} // namespace kestova

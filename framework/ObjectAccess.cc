@@ -21,6 +21,8 @@ void ObjectAccess::MoveCaloHits(const Cluster *const pClusterToEnlarge, const Cl
     clusterToEmpty.m_electromagneticEnergy = 0.;
     clusterToEmpty.m_hadronicEnergy = 0.;
     clusterToEmpty.m_inputEnergy = 0.;
+    PositionIndex<Cluster>::OnMoved(pClusterToEnlarge);
+    PositionIndex<Cluster>::OnMoved(pClusterToEmpty);
 }
 
 void ObjectAccess::SetVertexMetadata(const Vertex *const pVertex, const object_creation::VertexMetadata &metadata)

@@ -5,6 +5,8 @@
 #include "Objects/ParticleFlowObject.h"
 #include "Objects/Vertex.h"
 
+#include "Index/PositionIndex.h"
+
 namespace kestova
 {
 
@@ -12,7 +14,8 @@ namespace kestova
 /// the inner one); reading the inner layer's centroid computes nothing.
 extern unsigned long long g_nClusterCentroidComputations;
 
-/// The framework's write access to the event objects that content sees as const.
+/// The framework's write access to the event objects that content sees as const. Changes to a cluster's hits are
+/// passed on to the position index of the list holding it.
 class ObjectAccess
 {
 public:
@@ -43,6 +46,7 @@ public:
     static void AddCaloHit(const Cluster *const pCluster, const CaloHit *const pCaloHit)
     {
         const_cast<Cluster *>(pCluster)->AddCaloHit(pCaloHit);
+        PositionIndex<Cluster>::OnMoved(pCluster);
     }
 
     static void AddIsolatedCaloHit(const Cluster *const pCluster, const CaloHit *const pCaloHit)
@@ -53,6 +57,7 @@ public:
     static void RemoveCaloHit(const Cluster *const pCluster, const CaloHit *const pCaloHit)
     {
         const_cast<Cluster *>(pCluster)->RemoveCaloHit(pCaloHit);
+        PositionIndex<Cluster>::OnMoved(pCluster);
     }
 
     /// Moves every hit of the second cluster into the first; the second is left empty.

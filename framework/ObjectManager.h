@@ -2,16 +2,30 @@
 
 #include "Kestova/StatusCodes.h"
 
+#include "Index/PositionIndex.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 namespace kestova
 {
+
+/// What a list of a type without a position index keeps instead: nothing.
+template <typename T>
+struct NoPositionIndex
+{
+    explicit NoPositionIndex(const std::vector<const T *> &) {}
+    void OnAppended(const T *const) {}
+    void OnInserted(const T *const) {}
+    void OnRemoved(const T *const) {}
+    void OnCleared() {}
+};
 
 /// The objects of one type for the current event, and their lists: saved lists by name, temporary lists that live
 /// until the algorithm that made them returns, and exactly one current list.
@@ -19,6 +33,8 @@ namespace kestova
 /// Input types (hits, tracks, MC particles) are owned by the manager for the whole event and every list is a view of
 /// them; new ones join the "Input" list. Other types (clusters, vertices, pfos) each belong to exactly one list: they
 /// are created into the current list, which must be temporary, and saving a list moves them.
+///
+/// Every list of clusters or vertices has a PositionIndex, told here of every object that enters or leaves the list.
 template <typename T>
 class ObjectManager
 {
@@ -119,10 +135,13 @@ public:
         if (STATUS_CODE_SUCCESS != statusCode)
             return statusCode;
 
-        for (const T *const pObject : currentList.m_objects)
+        ObjectList objectsToMove;
+        objectsToMove.swap(currentList.m_objects);
+        currentList.m_index.OnCleared();
+
+        for (const T *const pObject : objectsToMove)
             this->Move(pObject, *pTargetList);
 
-        currentList.m_objects.clear();
         return STATUS_CODE_SUCCESS;
     }
 
@@ -164,6 +183,7 @@ public:
             if (pSourceList != pTargetList)
             {
                 Erase(pSourceList->m_objects, pObject);
+                pSourceList->m_index.OnRemoved(pObject);
                 this->Move(pObject, *pTargetList);
             }
         }
@@ -214,6 +234,7 @@ public:
             return STATUS_CODE_NOT_ALLOWED;
 
         listIter->second->m_objects.push_back(pObject.get());
+        listIter->second->m_index.OnAppended(pObject.get());
         const T *const pKey(pObject.get());
         m_owned.emplace(pKey, Owned{std::move(pObject), listIter->second.get()});
         return STATUS_CODE_SUCCESS;
@@ -255,6 +276,7 @@ public:
             return STATUS_CODE_NOT_FOUND;
 
         Erase(iter->second.m_pList->m_objects, pObject);
+        iter->second.m_pList->m_index.OnRemoved(pObject);
 
         if (m_deletionHook)
             m_deletionHook(pObject);
@@ -272,6 +294,7 @@ public:
             return nullptr;
 
         Erase(iter->second.m_pList->m_objects, pObject);
+        iter->second.m_pList->m_index.OnRemoved(pObject);
         std::unique_ptr<T> pReleased(std::move(iter->second.m_pObject));
         m_owned.erase(iter);
         return pReleased;
@@ -356,6 +379,12 @@ public:
         const std::size_t target(std::min(position, objects.size()));
         objects.push_back(pObject.get());
         std::rotate(objects.begin() + static_cast<std::ptrdiff_t>(target), objects.end() - 1, objects.end());
+
+        if (target + 1 == objects.size())
+            listIter->second->m_index.OnAppended(pObject.get());
+        else
+            listIter->second->m_index.OnInserted(pObject.get());
+
         const T *const pKey(pObject.get());
         m_owned.emplace(pKey, Owned{std::move(pObject), listIter->second.get()});
         return STATUS_CODE_SUCCESS;
@@ -364,12 +393,15 @@ public:
     std::size_t GetNObjects() const { return m_isInputType ? m_inputObjects.size() : m_owned.size(); }
 
 private:
+    typedef std::conditional_t<HasPositionIndex<T>::value, PositionIndex<T>, NoPositionIndex<T>> ListIndex;
+
     struct NamedList
     {
-        explicit NamedList(const bool isTemporary) : m_isTemporary(isTemporary) {}
+        explicit NamedList(const bool isTemporary) : m_isTemporary(isTemporary), m_index(m_objects) {}
 
         ObjectList m_objects;
         bool m_isTemporary;
+        ListIndex m_index;
     };
 
     struct Owned
@@ -420,6 +452,7 @@ private:
     void Move(const T *const pObject, NamedList &targetList)
     {
         targetList.m_objects.push_back(pObject);
+        targetList.m_index.OnAppended(pObject);
 
         if (!m_isInputType)
             m_owned.at(pObject).m_pList = &targetList;
@@ -432,7 +465,10 @@ private:
         m_inputObjects.clear();
 
         for (auto &nameAndList : m_lists)
+        {
             nameAndList.second->m_objects.clear();
+            nameAndList.second->m_index.OnCleared();
+        }
     }
 
     const bool m_isInputType;

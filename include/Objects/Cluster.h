@@ -2,6 +2,7 @@
 
 #include "Kestova/ObjectCreation.h"
 #include "Objects/CartesianVector.h"
+#include "Objects/PositionIndexLink.h"
 
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@ namespace kestova
 {
 
 class ObjectAccess;
+template <typename T>
+class PositionIndex;
 
 /// A cluster of calorimeter hits; available while no pfo holds it. It keeps, per pseudo layer, the running sums of
 /// its hits' positions, and the centroid of its inner pseudo layer up to date as hits join or leave, so that reading
@@ -99,8 +102,10 @@ private:
     int m_particleId = 0;
     const Track *m_pTrackSeed = nullptr;
     bool m_isAvailable = true;
+    PositionIndexLink m_indexLink;
 
     friend class ObjectAccess;
+    friend class PositionIndex<Cluster>;
     friend class KestovaObjectFactory<object_creation::ClusterParameters, Cluster>;
 };
 

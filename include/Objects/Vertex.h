@@ -2,11 +2,14 @@
 
 #include "Kestova/ObjectCreation.h"
 #include "Objects/CartesianVector.h"
+#include "Objects/PositionIndexLink.h"
 
 namespace kestova
 {
 
 class ObjectAccess;
+template <typename T>
+class PositionIndex;
 
 /// A vertex; available while no pfo holds it.
 class Vertex
@@ -27,8 +30,10 @@ private:
     VertexLabel m_vertexLabel;
     VertexType m_vertexType;
     bool m_isAvailable;
+    PositionIndexLink m_indexLink;
 
     friend class ObjectAccess;
+    friend class PositionIndex<Vertex>;
 };
 
 } // namespace kestova

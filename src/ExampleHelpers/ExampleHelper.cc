@@ -1,5 +1,6 @@
 #include "ExampleHelpers/ExampleHelper.h"
 
+#include "Api/ProximitySearch.h"
 #include "Kestova/StatusCodes.h"
 #include "Objects/CaloHit.h"
 #include "Objects/CartesianVector.h"
@@ -28,16 +29,29 @@ const CartesianVector &GetPosition(const Vertex *const pVertex)
     return pVertex->GetPosition();
 }
 
+bool FindClosestInFrameworkList(const ClusterList &clusterList, const CartesianVector &referencePosition,
+                                const Cluster *const pClusterToSkip, const float maxDistance, const Cluster *&pClosestCluster)
+{
+    return ProximitySearch::FindClosestCluster(clusterList, referencePosition, pClusterToSkip, maxDistance, pClosestCluster);
+}
+
+bool FindClosestInFrameworkList(const VertexList &vertexList, const CartesianVector &referencePosition, const Vertex *const,
+                                const float maxDistance, const Vertex *&pClosestVertex)
+{
+    return ProximitySearch::FindClosestVertex(vertexList, referencePosition, maxDistance, pClosestVertex);
+}
+
 template <typename OBJECT>
-const OBJECT *FindClosest(const CartesianVector &referencePosition, const std::vector<const OBJECT *> &candidateList,
-                          const OBJECT *const pObjectToSkip, const float maxDistance)
+const OBJECT *FindClosestLinearly(const CartesianVector &referencePosition, const std::vector<const OBJECT *> &candidateList,
+                                  const OBJECT *const pObjectToSkip, const float maxDistance)
 {
     const OBJECT *pClosestObject(nullptr);
     float closestDistanceSquared(maxDistance * maxDistance);
 
     for (const OBJECT *const pCandidate : candidateList)
     {
-        if (pCandidate == pObjectToSkip)
+        // A null candidate is no object to be near to, in each of the three searches.
+        if (!pCandidate || (pCandidate == pObjectToSkip))
             continue;
 
         const float distanceSquared((referencePosition - GetPosition(pCandidate)).GetMagnitudeSquared());
@@ -49,6 +63,20 @@ const OBJECT *FindClosest(const CartesianVector &referencePosition, const std::v
             pClosestObject = pCandidate;
         }
     }
+
+    return pClosestObject;
+}
+
+/// The framework answers for the lists it holds from the index it keeps of them, with the answer of the linear search
+/// above; for any other list, or where it cannot answer as cheaply, the linear search runs here.
+template <typename OBJECT>
+const OBJECT *FindClosest(const CartesianVector &referencePosition, const std::vector<const OBJECT *> &candidateList,
+                          const OBJECT *const pObjectToSkip, const float maxDistance)
+{
+    const OBJECT *pClosestObject(nullptr);
+
+    if (!FindClosestInFrameworkList(candidateList, referencePosition, pObjectToSkip, maxDistance, pClosestObject))
+        pClosestObject = FindClosestLinearly(referencePosition, candidateList, pObjectToSkip, maxDistance);
 
     if (!pClosestObject)
         throw StatusCodeException(STATUS_CODE_NOT_FOUND);

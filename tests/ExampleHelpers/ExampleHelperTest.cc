@@ -213,6 +213,38 @@ TEST(ExampleHelper, ClusterSearchUsesEachClustersCentroidAtItsOwnInnerPseudoLaye
                });
 }
 
+TEST(ExampleHelper, EverySearchPassesOverANullCandidate)
+{
+    RunInEvent({{0.f, 0.f, 0.f, 0, 1.f}, {3.f, 0.f, 0.f, 0, 1.f}}, {{0}, {1}},
+               [](const Event &event)
+               {
+                   const Cluster *const pCluster(event.m_clusterList[0]);
+                   const ClusterList clusters{nullptr, event.m_clusterList[1], nullptr};
+                   EXPECT_EQ(clusters[1], ExampleHelper::FindClosestCluster(pCluster, &clusters, LARGEST_FLOAT));
+                   EXPECT_EQ(clusters[1], ExampleHelper::FindClosestCluster(event.m_caloHitList[1], &clusters, LARGEST_FLOAT));
+
+                   const VertexList *pVertexList(nullptr);
+                   std::string vertexListName;
+                   ASSERT_EQ(STATUS_CODE_SUCCESS,
+                             KestovaContentApi::CreateTemporaryListAndSetCurrent(event.m_algorithm, pVertexList, vertexListName));
+                   object_creation::VertexParameters parameters;
+                   parameters.m_position = CartesianVector(1.f, 0.f, 0.f);
+                   parameters.m_vertexLabel = VERTEX_START;
+                   parameters.m_vertexType = VERTEX_3D;
+                   const Vertex *pVertex(nullptr);
+                   ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::Vertex::Create(event.m_algorithm, parameters, pVertex));
+                   const VertexList vertices{nullptr, pVertex};
+                   EXPECT_EQ(pVertex, ExampleHelper::FindClosestVertex(pCluster, &vertices, LARGEST_FLOAT));
+
+                   const ClusterList onlyNull{nullptr};
+                   int index(NOT_FOUND);
+                   EXPECT_EQ(STATUS_CODE_NOT_FOUND,
+                             Search<Cluster>([&]
+                                             { return ExampleHelper::FindClosestCluster(pCluster, &onlyNull, LARGEST_FLOAT); },
+                                             onlyNull, index));
+               });
+}
+
 TEST(ExampleHelper, ClusterWithoutInnerPseudoLayerMakesTheSearchThrowNotInitialized)
 {
     RunInEvent(
@@ -377,15 +409,15 @@ TEST(ExampleHelper, ClusterSearchComputesNoCentroid)
     }
 
     RunInEvent(hits, groups,
-        [](const Event &event)
-        {
-            const unsigned long long nComputationsBefore(KestovaApi::GetNClusterCentroidComputations());
-            EXPECT_EQ(event.m_clusterList.front(),
-                ExampleHelper::FindClosestCluster(event.m_caloHitList.front(), &event.m_clusterList, LARGEST_FLOAT));
-            EXPECT_EQ(event.m_clusterList[1],
-                ExampleHelper::FindClosestCluster(event.m_clusterList.front(), &event.m_clusterList, LARGEST_FLOAT));
-            EXPECT_EQ(nComputationsBefore, KestovaApi::GetNClusterCentroidComputations());
-        });
+               [](const Event &event)
+               {
+                   const unsigned long long nComputationsBefore(KestovaApi::GetNClusterCentroidComputations());
+                   EXPECT_EQ(event.m_clusterList.front(),
+                             ExampleHelper::FindClosestCluster(event.m_caloHitList.front(), &event.m_clusterList, LARGEST_FLOAT));
+                   EXPECT_EQ(event.m_clusterList[1],
+                             ExampleHelper::FindClosestCluster(event.m_clusterList.front(), &event.m_clusterList, LARGEST_FLOAT));
+                   EXPECT_EQ(nComputationsBefore, KestovaApi::GetNClusterCentroidComputations());
+               });
 }
 
 } // namespace

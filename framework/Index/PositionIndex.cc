@@ -1,0 +1,562 @@
+#include "Index/PositionIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kestova
+{
+
+namespace
+{
+
+/// Lists shorter than this are searched linearly: the grid would not pay.
+const std::size_t g_nMinObjectsToIndex(16);
+
+/// Cell coordinates lie in [-2^20, 2^20), 21 bits each in a cell key; positions further out are kept aside.
+const std::int32_t g_cellCoordinateOffset(1 << 20);
+const double g_maxCellCoordinate(static_cast<double>(g_cellCoordinateOffset) - 1.);
+const std::uint64_t g_emptyKey(~std::uint64_t(0));
+
+/// Bounds on the rounding of a computed squared distance, (dx * dx + dy * dy) + dz * dz in single precision: at least
+/// (1 - 5 u) times the true one, u = 2^-24, less 3 times the smallest subnormal. A cell is passed over only when even
+/// this lower bound exceeds the best squared distance found, so the grid never drops a candidate that the linear search
+/// could pick, also on an equal distance. The margin on cell faces covers the rounding of the cell coordinates.
+const double g_relativeSlack(1e-6);
+const double g_absoluteSlack(1e-40);
+const double g_faceMargin(1e-6);
+
+double LowerBound(const double gapSquared)
+{
+    return gapSquared * (1. - g_relativeSlack) - g_absoluteSlack;
+}
+
+std::uint64_t MakeKey(const std::int32_t i, const std::int32_t j, const std::int32_t k)
+{
+    return (static_cast<std::uint64_t>(i + g_cellCoordinateOffset) << 42) |
+           (static_cast<std::uint64_t>(j + g_cellCoordinateOffset) << 21) |
+           static_cast<std::uint64_t>(k + g_cellCoordinateOffset);
+}
+
+std::size_t HashSlot(const std::uint64_t key, const std::size_t mask)
+{
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> 20) & mask;
+}
+
+bool IsFinite(const CartesianVector &position)
+{
+    return std::isfinite(position.GetX()) && std::isfinite(position.GetY()) && std::isfinite(position.GetZ());
+}
+
+} // namespace
+
+template <>
+bool PositionIndex<Cluster>::GetPosition(const Cluster *const pCluster, CartesianVector &position)
+{
+    // GetCentroid(GetInnerPseudoLayer()) without the throw: the inner layer is unset exactly while the cluster has no hit.
+    if (!pCluster->m_innerPseudoLayer.IsInitialized())
+        return false;
+
+    position = pCluster->GetCentroid(pCluster->m_innerLayer);
+    return true;
+}
+
+template <>
+bool PositionIndex<Vertex>::GetPosition(const Vertex *const pVertex, CartesianVector &position)
+{
+    position = pVertex->GetPosition();
+    return true;
+}
+
+template <typename T>
+void PositionIndex<T>::OnAppended(const T *const pObject)
+{
+    Link(pObject).m_pListIndex = this;
+
+    if (!m_isActive)
+        return;
+
+    Link(pObject).m_orderKey = ++m_lastOrderKey;
+    this->Place(pObject);
+}
+
+template <typename T>
+void PositionIndex<T>::OnInserted(const T *const pObject)
+{
+    Link(pObject).m_pListIndex = this;
+
+    if (!m_isActive)
+        return;
+
+    // Insertions come from the transactions, which already pay the list's length to move the list's tail.
+    this->Renumber();
+    this->Place(pObject);
+}
+
+template <typename T>
+void PositionIndex<T>::OnRemoved(const T *const pObject)
+{
+    if (m_isActive)
+        this->Unplace(pObject);
+
+    Link(pObject).m_pListIndex = nullptr;
+}
+
+template <typename T>
+void PositionIndex<T>::OnMoved(const T *const pObject)
+{
+    PositionIndex *const pIndex(Of(pObject));
+
+    if (!pIndex || !pIndex->m_isActive)
+        return;
+
+    PositionIndexLink &link(Link(pObject));
+    CartesianVector position(0.f, 0.f, 0.f);
+    CellCoordinates cell{0, 0, 0};
+
+    // Most hits that join a cluster leave its centroid in the same cell: update the entry where it stands.
+    if ((link.m_cell < UNPLACED) && GetPosition(pObject, position) && pIndex->GetCell(position, cell))
+    {
+        const CellCoordinates &current(pIndex->m_cellCoordinates[link.m_cell]);
+
+        if ((current.m_i == cell.m_i) && (current.m_j == cell.m_j) && (current.m_k == cell.m_k))
+        {
+            Entry &entry(pIndex->m_cells[link.m_cell][link.m_slot]);
+            entry.m_x = position.GetX();
+            entry.m_y = position.GetY();
+            entry.m_z = position.GetZ();
+            return;
+        }
+    }
+
+    pIndex->Unplace(pObject);
+    pIndex->Place(pObject);
+}
+
+template <typename T>
+bool PositionIndex<T>::FindClosest(const CartesianVector &position, const T *const pObjectToSkip, const float maxDistance,
+                                   const T *&pClosest)
+{
+    if ((m_objects.size() < g_nMinObjectsToIndex) || !IsFinite(position))
+        return false;
+
+    if (!m_isActive || this->NeedsRebuild())
+        this->Build(maxDistance);
+
+    // The linear search reads every candidate's position, and throws for a cluster without hits: leave it that.
+    const bool isSkippedWithoutPosition(pObjectToSkip && (Of(pObjectToSkip) == this) &&
+                                        (NO_POSITION == Link(pObjectToSkip).m_cell));
+
+    if (m_nWithoutPosition > (isSkippedWithoutPosition ? 1u : 0u))
+        return false;
+
+    const float maxDistanceSquared(maxDistance * maxDistance);
+    const T *pBest(nullptr);
+    float bestDistanceSquared(maxDistanceSquared);
+
+    // Zero or NaN: no distance is strictly less.
+    if (!(maxDistanceSquared > 0.f))
+    {
+        pClosest = nullptr;
+        return true;
+    }
+
+    CellCoordinates centre{0, 0, 0};
+
+    if (!this->GetCell(position, centre))
+        return false;
+
+    const auto consider = [&](const std::vector<Entry> &entries)
+    {
+        for (const Entry &entry : entries)
+        {
+            if (entry.m_pObject == pObjectToSkip)
+                continue;
+
+            const float distanceSquared((position - CartesianVector(entry.m_x, entry.m_y, entry.m_z)).GetMagnitudeSquared());
+
+            if ((distanceSquared < bestDistanceSquared) || (pBest && (distanceSquared == bestDistanceSquared) &&
+                                                            (Link(entry.m_pObject).m_orderKey < Link(pBest).m_orderKey)))
+            {
+                bestDistanceSquared = distanceSquared;
+                pBest = entry.m_pObject;
+            }
+        }
+    };
+
+    consider(m_unplaced);
+
+    if (m_occupiedMin.m_i > m_occupiedMax.m_i)
+    {
+        pClosest = pBest;
+        return true;
+    }
+
+    // Shell k holds the cells whose largest coordinate difference from the centre cell is k; every cell of it lies at
+    // least (k - 1) cells from the position. The cost is bounded by the list's length, past which the linear search
+    // is cheaper: then the caller makes it.
+    const double query[3] = {position.GetX(), position.GetY(), position.GetZ()};
+    const std::int32_t centreCell[3] = {centre.m_i, centre.m_j, centre.m_k};
+    const std::int32_t occupiedMin[3] = {m_occupiedMin.m_i, m_occupiedMin.m_j, m_occupiedMin.m_k};
+    const std::int32_t occupiedMax[3] = {m_occupiedMax.m_i, m_occupiedMax.m_j, m_occupiedMax.m_k};
+    const double margin(g_faceMargin * m_cellSize);
+    const std::size_t maxSteps(2 * m_objects.size() + 64);
+    std::size_t nSteps(0);
+
+    const auto gapSquared = [&](const int axis, const std::int32_t offset)
+    {
+        const double cell(static_cast<double>(centreCell[axis]) + offset);
+        double gap(0.);
+
+        if (offset > 0)
+            gap = cell * m_cellSize - query[axis] - margin;
+        else if (offset < 0)
+            gap = query[axis] - (cell + 1.) * m_cellSize - margin;
+
+        return (gap > 0.) ? gap * gap : 0.;
+    };
+
+    // Shells nearer than the occupied cells hold nothing.
+    std::int32_t firstShell(0);
+
+    for (int axis = 0; axis < 3; ++axis)
+        firstShell = std::max({firstShell, occupiedMin[axis] - centreCell[axis], centreCell[axis] - occupiedMax[axis]});
+
+    for (std::int32_t k = firstShell;; ++k)
+    {
+        if (k >= 2)
+        {
+            const double shellGap((k - 1) * m_cellSize - margin);
+
+            if (LowerBound(shellGap * shellGap) > bestDistanceSquared)
+                break;
+        }
+
+        // Offsets along each axis, clamped to the occupied cells.
+        std::int32_t first[3], last[3];
+        bool coversOccupied(true);
+
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            first[axis] = std::max(-k, occupiedMin[axis] - centreCell[axis]);
+            last[axis] = std::min(k, occupiedMax[axis] - centreCell[axis]);
+            coversOccupied =
+                coversOccupied && (centreCell[axis] - k <= occupiedMin[axis]) && (centreCell[axis] + k >= occupiedMax[axis]);
+        }
+
+        for (std::int32_t di = first[0]; di <= last[0]; ++di)
+        {
+            const double gapI(gapSquared(0, di));
+
+            if (LowerBound(gapI) > bestDistanceSquared)
+                continue;
+
+            for (std::int32_t dj = first[1]; dj <= last[1]; ++dj)
+            {
+                if (++nSteps > maxSteps)
+                    return false;
+
+                const double gapIJ(gapI + gapSquared(1, dj));
+
+                if (LowerBound(gapIJ) > bestDistanceSquared)
+                    continue;
+
+                // Inside the shell's faces along i and j, only the two cells at dk = -k and dk = k are on the shell.
+                const bool isOnShell((std::abs(di) == k) || (std::abs(dj) == k));
+                const std::int32_t dkStep(isOnShell ? 1 : 2 * k);
+
+                for (std::int32_t dk = isOnShell ? first[2] : -k; dk <= last[2]; dk += dkStep)
+                {
+                    if ((dk < first[2]) || (LowerBound(gapIJ + gapSquared(2, dk)) > bestDistanceSquared))
+                        continue;
+
+                    if (++nSteps > maxSteps)
+                        return false;
+
+                    const std::uint32_t cellNumber(
+                        this->FindCell(CellCoordinates{centreCell[0] + di, centreCell[1] + dj, centreCell[2] + dk}));
+
+                    if (cellNumber < m_cells.size())
+                        consider(m_cells[cellNumber]);
+                }
+            }
+        }
+
+        if (coversOccupied)
+            break;
+    }
+
+    pClosest = pBest;
+    return true;
+}
+
+template <typename T>
+void PositionIndex<T>::Build(const float maxDistance)
+{
+    this->Deactivate();
+    m_cellSize = this->ChooseCellSize(maxDistance);
+    m_inverseCellSize = 1. / m_cellSize;
+    m_isActive = true;
+    m_nObjectsAtBuild = m_objects.size();
+    this->Renumber();
+
+    for (const T *const pObject : m_objects)
+        this->Place(pObject);
+}
+
+template <typename T>
+void PositionIndex<T>::Deactivate()
+{
+    m_isActive = false;
+    m_nWithoutPosition = 0;
+    m_lastOrderKey = 0;
+    m_cells.clear();
+    m_cellCoordinates.clear();
+    m_tableKeys.clear();
+    m_tableCells.clear();
+    m_unplaced.clear();
+    m_occupiedMin = CellCoordinates{0, 0, 0};
+    m_occupiedMax = CellCoordinates{-1, -1, -1};
+}
+
+template <typename T>
+bool PositionIndex<T>::NeedsRebuild() const
+{
+    // A cell size taken from the density suits the list's length at the time; positions far out of the grid are
+    // searched for every query.
+    const std::size_t nObjects(m_objects.size());
+    const bool isDensityStale(m_isCellSizeFromDensity &&
+                              ((nObjects > 8 * m_nObjectsAtBuild) || (8 * nObjects < m_nObjectsAtBuild)));
+    return isDensityStale || (m_unplaced.size() > 16 + nObjects / 16);
+}
+
+template <typename T>
+double PositionIndex<T>::ChooseCellSize(const float maxDistance)
+{
+    double low[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    double high[3] = {-low[0], -low[1], -low[2]};
+    std::size_t nPositions(0);
+    CartesianVector position(0.f, 0.f, 0.f);
+
+    for (const T *const pObject : m_objects)
+    {
+        if (!GetPosition(pObject, position) || !IsFinite(position))
+            continue;
+
+        const double coordinates[3] = {position.GetX(), position.GetY(), position.GetZ()};
+
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            low[axis] = std::min(low[axis], coordinates[axis]);
+            high[axis] = std::max(high[axis], coordinates[axis]);
+        }
+
+        ++nPositions;
+    }
+
+    double maxExtent(0.);
+
+    for (int axis = 0; axis < 3; ++axis)
+        maxExtent = (nPositions > 0) ? std::max(maxExtent, high[axis] - low[axis]) : 0.;
+
+    // Every position of the list as it is fits the grid's range; the smallest normal double keeps 1 / size finite.
+    const double smallestSize(std::max(maxExtent / (1 << 18), std::numeric_limits<double>::min() * 1e10));
+    const double limit(std::fabs(static_cast<double>(maxDistance)));
+    const bool isLimitUsable(std::isfinite(maxDistance * maxDistance) && (maxDistance * maxDistance > 0.f));
+
+    // About two objects per cell, over the axes along which the positions spread.
+    double volume(1.);
+    int nDimensions(0);
+
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if ((nPositions > 0) && (high[axis] - low[axis] > 1e-3 * maxExtent))
+        {
+            volume *= high[axis] - low[axis];
+            ++nDimensions;
+        }
+    }
+
+    const double densitySize(
+        ((0 == nDimensions) || (maxExtent <= 0.))
+            ? 1.
+            : std::max(std::pow(2. * volume / static_cast<double>(nPositions), 1. / nDimensions), smallestSize));
+
+    // A search with a limit sees the cells within it: a cell a little wider than the limit lets the search stop after
+    // the centre cell's neighbours. A limit far wider than the spacing of the objects would put them all in a few cells.
+    const double limitSize(std::max(limit * (1. + 1. / 64.), smallestSize));
+    m_isCellSizeFromDensity = !isLimitUsable || (limitSize > 16. * densitySize);
+    return m_isCellSizeFromDensity ? densitySize : limitSize;
+}
+
+template <typename T>
+bool PositionIndex<T>::GetCell(const CartesianVector &position, CellCoordinates &cell) const
+{
+    const double u(position.GetX() * m_inverseCellSize), v(position.GetY() * m_inverseCellSize),
+        w(position.GetZ() * m_inverseCellSize);
+
+    // Also false for NaN and infinities.
+    if (!((std::fabs(u) < g_maxCellCoordinate) && (std::fabs(v) < g_maxCellCoordinate) && (std::fabs(w) < g_maxCellCoordinate)))
+        return false;
+
+    cell.m_i = static_cast<std::int32_t>(std::floor(u));
+    cell.m_j = static_cast<std::int32_t>(std::floor(v));
+    cell.m_k = static_cast<std::int32_t>(std::floor(w));
+    return true;
+}
+
+template <typename T>
+std::uint32_t PositionIndex<T>::FindCell(const CellCoordinates &cell) const
+{
+    if (m_tableKeys.empty())
+        return std::numeric_limits<std::uint32_t>::max();
+
+    const std::uint64_t key(MakeKey(cell.m_i, cell.m_j, cell.m_k));
+    const std::size_t mask(m_tableKeys.size() - 1);
+
+    for (std::size_t slot = HashSlot(key, mask);; slot = (slot + 1) & mask)
+    {
+        if (m_tableKeys[slot] == key)
+            return m_tableCells[slot];
+
+        if (m_tableKeys[slot] == g_emptyKey)
+            return std::numeric_limits<std::uint32_t>::max();
+    }
+}
+
+template <typename T>
+std::uint32_t PositionIndex<T>::FindOrMakeCell(const CellCoordinates &cell)
+{
+    const std::uint32_t existing(this->FindCell(cell));
+
+    if (existing < m_cells.size())
+        return existing;
+
+    // At most half full, so that probe sequences stay short.
+    if (2 * (m_cells.size() + 1) > m_tableKeys.size())
+        this->GrowTable();
+
+    const std::uint64_t key(MakeKey(cell.m_i, cell.m_j, cell.m_k));
+    const std::size_t mask(m_tableKeys.size() - 1);
+    std::size_t slot(HashSlot(key, mask));
+
+    while (m_tableKeys[slot] != g_emptyKey)
+        slot = (slot + 1) & mask;
+
+    const std::uint32_t cellNumber(static_cast<std::uint32_t>(m_cells.size()));
+    m_tableKeys[slot] = key;
+    m_tableCells[slot] = cellNumber;
+    m_cells.emplace_back();
+    m_cellCoordinates.push_back(cell);
+    return cellNumber;
+}
+
+template <typename T>
+void PositionIndex<T>::GrowTable()
+{
+    const std::size_t capacity(std::max<std::size_t>(64, 2 * m_tableKeys.size()));
+    m_tableKeys.assign(capacity, g_emptyKey);
+    m_tableCells.assign(capacity, 0);
+    const std::size_t mask(capacity - 1);
+
+    for (std::uint32_t cellNumber = 0; cellNumber < m_cellCoordinates.size(); ++cellNumber)
+    {
+        const CellCoordinates &cell(m_cellCoordinates[cellNumber]);
+        const std::uint64_t key(MakeKey(cell.m_i, cell.m_j, cell.m_k));
+        std::size_t slot(HashSlot(key, mask));
+
+        while (m_tableKeys[slot] != g_emptyKey)
+            slot = (slot + 1) & mask;
+
+        m_tableKeys[slot] = key;
+        m_tableCells[slot] = cellNumber;
+    }
+}
+
+template <typename T>
+void PositionIndex<T>::Place(const T *const pObject)
+{
+    PositionIndexLink &link(Link(pObject));
+    CartesianVector position(0.f, 0.f, 0.f);
+
+    if (!GetPosition(pObject, position))
+    {
+        link.m_cell = NO_POSITION;
+        ++m_nWithoutPosition;
+        return;
+    }
+
+    const Entry entry{position.GetX(), position.GetY(), position.GetZ(), pObject};
+    CellCoordinates cell{0, 0, 0};
+
+    if (!this->GetCell(position, cell))
+    {
+        link.m_cell = UNPLACED;
+        link.m_slot = static_cast<std::uint32_t>(m_unplaced.size());
+        m_unplaced.push_back(entry);
+        return;
+    }
+
+    const std::uint32_t cellNumber(this->FindOrMakeCell(cell));
+    std::vector<Entry> &entries(m_cells[cellNumber]);
+    link.m_cell = cellNumber;
+    link.m_slot = static_cast<std::uint32_t>(entries.size());
+    entries.push_back(entry);
+
+    if (m_occupiedMin.m_i > m_occupiedMax.m_i)
+    {
+        m_occupiedMin = cell;
+        m_occupiedMax = cell;
+        return;
+    }
+
+    m_occupiedMin = CellCoordinates{std::min(m_occupiedMin.m_i, cell.m_i), std::min(m_occupiedMin.m_j, cell.m_j),
+                                    std::min(m_occupiedMin.m_k, cell.m_k)};
+    m_occupiedMax = CellCoordinates{std::max(m_occupiedMax.m_i, cell.m_i), std::max(m_occupiedMax.m_j, cell.m_j),
+                                    std::max(m_occupiedMax.m_k, cell.m_k)};
+}
+
+template <typename T>
+void PositionIndex<T>::Unplace(const T *const pObject)
+{
+    const PositionIndexLink &link(Link(pObject));
+
+    if (NO_POSITION == link.m_cell)
+    {
+        --m_nWithoutPosition;
+    }
+    else if (UNPLACED == link.m_cell)
+    {
+        RemoveEntry(m_unplaced, link.m_slot);
+    }
+    else
+    {
+        RemoveEntry(m_cells[link.m_cell], link.m_slot);
+    }
+}
+
+template <typename T>
+void PositionIndex<T>::RemoveEntry(std::vector<Entry> &entries, const std::uint32_t slot)
+{
+    if (slot + 1 != entries.size())
+    {
+        entries[slot] = entries.back();
+        Link(entries[slot].m_pObject).m_slot = slot;
+    }
+
+    entries.pop_back();
+}
+
+template <typename T>
+void PositionIndex<T>::Renumber()
+{
+    m_lastOrderKey = 0;
+
+    for (const T *const pObject : m_objects)
+        Link(pObject).m_orderKey = ++m_lastOrderKey;
+}
+
+template class PositionIndex<Cluster>;
+template class PositionIndex<Vertex>;
+
+} // namespace kestova

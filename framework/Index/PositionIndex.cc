@@ -43,6 +43,13 @@ std::size_t HashSlot(const std::uint64_t key, const std::size_t mask)
     return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> 20) & mask;
 }
 
+/// std::floor for a value known to fit, without the library call that the baseline instruction set needs.
+std::int32_t Floor(const double value)
+{
+    const std::int32_t truncated(static_cast<std::int32_t>(value));
+    return (value < static_cast<double>(truncated)) ? truncated - 1 : truncated;
+}
+
 bool IsFinite(const CartesianVector &position)
 {
     return std::isfinite(position.GetX()) && std::isfinite(position.GetY()) && std::isfinite(position.GetZ());
@@ -216,7 +223,61 @@ bool PositionIndex<T>::FindClosest(const CartesianVector &position, const T *con
         return (gap > 0.) ? gap * gap : 0.;
     };
 
-    // Shells nearer than the occupied cells hold nothing.
+    // With a finite limit, the cells that the box of half-width the limit around the position overlaps hold every
+    // candidate (the radius allows for the rounding of computed distances); the cell size keeps them few.
+    if (std::isfinite(bestDistanceSquared))
+    {
+        const double radius(std::sqrt((bestDistanceSquared + g_absoluteSlack) / (1. - g_relativeSlack)) + 2. * margin);
+        std::int32_t first[3], last[3];
+        bool isSmallBox(true);
+
+        for (int axis = 0; (axis < 3) && isSmallBox; ++axis)
+        {
+            const double low((query[axis] - radius) * m_inverseCellSize), high((query[axis] + radius) * m_inverseCellSize);
+            isSmallBox = (std::fabs(low) < g_maxCellCoordinate) && (std::fabs(high) < g_maxCellCoordinate) && (high - low < 4.);
+
+            if (isSmallBox)
+            {
+                first[axis] = std::max(Floor(low), occupiedMin[axis]);
+                last[axis] = std::min(Floor(high), occupiedMax[axis]);
+            }
+        }
+
+        if (isSmallBox)
+        {
+            for (std::int32_t i = first[0]; i <= last[0]; ++i)
+            {
+                const double gapI(gapSquared(0, i - centreCell[0]));
+
+                if (LowerBound(gapI) > bestDistanceSquared)
+                    continue;
+
+                for (std::int32_t j = first[1]; j <= last[1]; ++j)
+                {
+                    const double gapIJ(gapI + gapSquared(1, j - centreCell[1]));
+
+                    if (LowerBound(gapIJ) > bestDistanceSquared)
+                        continue;
+
+                    for (std::int32_t k = first[2]; k <= last[2]; ++k)
+                    {
+                        if (LowerBound(gapIJ + gapSquared(2, k - centreCell[2])) > bestDistanceSquared)
+                            continue;
+
+                        const std::uint32_t cellNumber(this->FindCell(CellCoordinates{i, j, k}));
+
+                        if (cellNumber < m_cells.size())
+                            consider(m_cells[cellNumber]);
+                    }
+                }
+            }
+
+            pClosest = pBest;
+            return true;
+        }
+    }
+
+    // Otherwise the search widens shell by shell. Shells nearer than the occupied cells hold nothing.
     std::int32_t firstShell(0);
 
     for (int axis = 0; axis < 3; ++axis)
@@ -382,9 +443,11 @@ double PositionIndex<T>::ChooseCellSize(const float maxDistance)
             ? 1.
             : std::max(std::pow(2. * volume / static_cast<double>(nPositions), 1. / nDimensions), smallestSize));
 
-    // A search with a limit sees the cells within it: a cell a little wider than the limit lets the search stop after
-    // the centre cell's neighbours. A limit far wider than the spacing of the objects would put them all in a few cells.
-    const double limitSize(std::max(limit * (1. + 1. / 64.), smallestSize));
+    // A search with a limit sees the cells within it. Cells a little over twice as wide as the limit keep a search to
+    // the centre cell and, along each axis, at most the one neighbour on the side the position is nearer to: a few cell
+    // lookups, which cost more than the few more distances that wider cells bring. A limit far wider than the spacing
+    // of the objects would put them all in a few cells.
+    const double limitSize(std::max(2. * limit * (1. + 1. / 64.), smallestSize));
     m_isCellSizeFromDensity = !isLimitUsable || (limitSize > 16. * densitySize);
     return m_isCellSizeFromDensity ? densitySize : limitSize;
 }
@@ -399,9 +462,9 @@ bool PositionIndex<T>::GetCell(const CartesianVector &position, CellCoordinates 
     if (!((std::fabs(u) < g_maxCellCoordinate) && (std::fabs(v) < g_maxCellCoordinate) && (std::fabs(w) < g_maxCellCoordinate)))
         return false;
 
-    cell.m_i = static_cast<std::int32_t>(std::floor(u));
-    cell.m_j = static_cast<std::int32_t>(std::floor(v));
-    cell.m_k = static_cast<std::int32_t>(std::floor(w));
+    cell.m_i = Floor(u);
+    cell.m_j = Floor(v);
+    cell.m_k = Floor(w);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kestova
@@ -145,7 +146,8 @@ public:
         return STATUS_CODE_SUCCESS;
     }
 
-    /// Saves the given objects under the name: input objects are shared, others move out of their temporary list.
+    /// Saves the given objects under the name: input objects are shared (those the list holds already are not added
+    /// again), others move out of their temporary list.
     StatusCode SaveList(const ObjectList &objectList, const std::string &newListName)
     {
         if (!m_isInputType)
@@ -170,7 +172,15 @@ public:
 
         if (m_isInputType)
         {
-            pTargetList->m_objects.insert(pTargetList->m_objects.end(), objectList.begin(), objectList.end());
+            // An object is in a list at most once, also when the list grows by a subset of itself.
+            std::unordered_set<const T *> heldObjects(pTargetList->m_objects.begin(), pTargetList->m_objects.end());
+
+            for (const T *const pObject : objectList)
+            {
+                if (heldObjects.insert(pObject).second)
+                    pTargetList->m_objects.push_back(pObject);
+            }
+
             return STATUS_CODE_SUCCESS;
         }
 

@@ -339,6 +339,24 @@ TEST(ListSemantics, SavingGivenObjectsSharesHitsAndMovesClusters)
     });
 }
 
+TEST(ListSemantics, SavingHitsUnderAnExistingNameAddsOnlyTheHitsItDoesNotHold)
+{
+    RunInOneAlgorithm(3, [](const Algorithm &algorithm, const CaloHitList &caloHits) {
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::SaveList(algorithm, CaloHitList{caloHits[2], caloHits[0]}, "Subset"));
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+            KestovaContentApi::SaveList(algorithm, CaloHitList{caloHits[0], caloHits[1], caloHits[1]}, "Subset"));
+        const CaloHitList *pSubset(nullptr);
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::GetList(algorithm, "Subset", pSubset));
+        EXPECT_EQ((CaloHitList{caloHits[2], caloHits[0], caloHits[1]}), *pSubset);
+
+        // A subset saved under the name of the list it came from, as a hit selection saving under "Input" does.
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::SaveList(algorithm, CaloHitList{caloHits[1]}, "Input"));
+        const CaloHitList *pInput(nullptr);
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::GetList(algorithm, "Input", pInput));
+        EXPECT_EQ(caloHits, *pInput);
+    });
+}
+
 TEST(ListSemantics, ListPointersShowDeletionsAndCreationsAtOnce)
 {
     RunInOneAlgorithm(4, [](const Algorithm &algorithm, const CaloHitList &caloHits) {

@@ -6,8 +6,9 @@
 namespace kestova
 {
 
-/// The outcome of every framework and content operation.
-enum StatusCode
+/// The outcome of every framework and content operation. The underlying type is fixed so that any int, such as a code
+/// read from elsewhere, is a value of the enumeration that StatusCodeToString can be asked about.
+enum StatusCode : int
 {
     STATUS_CODE_SUCCESS,
     STATUS_CODE_FAILURE,

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 using namespace kestova;
@@ -84,7 +86,12 @@ TEST(StatusCodes, TextIsTheEnumeratorNameAndUnknownOutsideTheCodes)
                                                          {9, "STATUS_CODE_UNCHANGED"},
                                                          {NUMBER_OF_STATUS_CODES, "UNKNOWN"},
                                                          {11, "UNKNOWN"},
-                                                         {-1, "UNKNOWN"}};
+                                                         {-1, "UNKNOWN"},
+                                                         {std::numeric_limits<int>::min(), "UNKNOWN"}};
+
+    // Only an enumeration with a fixed underlying type holds every value of that type; for any other, a value
+    // outside its enumerators' range is undefined behaviour before StatusCodeToString sees it.
+    static_assert(std::is_same_v<int, std::underlying_type_t<StatusCode>>);
 
     for (const auto &valueAndText : cases)
         EXPECT_EQ(valueAndText.second, StatusCodeToString(static_cast<StatusCode>(valueAndText.first))) << valueAndText.first;

@@ -248,7 +248,7 @@ StatusCode KestovaImpl::ReadFrameworkSettings(const TiXmlElement *const pRootEle
         bool &target(*pTarget);
 
         if (STATUS_CODE_FAILURE == XmlHelper::ReadValue(rootHandle, key, target))
-            return this->ConfigurationError(rootHandle.FirstChild(key).ToElement(), "expected true, false, 1 or 0", STATUS_CODE_FAILURE);
+            return this->ConfigurationError(rootHandle.FirstChildElement(key).ToElement(), "expected true, false, 1 or 0", STATUS_CODE_FAILURE);
     }
 
     if (const TiXmlElement *const pDirectoryElement = pRootElement->FirstChildElement("MonitoringOutputDirectory"))

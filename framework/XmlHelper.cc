@@ -46,7 +46,7 @@ StatusCode ForEachListedElement(KestovaImpl &kestova, const ContentCall call, co
     if (STATUS_CODE_SUCCESS != callStatusCode)
         return callStatusCode;
 
-    const TiXmlElement *const pListElement(xmlHandle.FirstChild(listName).ToElement());
+    const TiXmlElement *const pListElement(xmlHandle.FirstChildElement(listName).ToElement());
 
     if (!pListElement)
         return STATUS_CODE_NOT_FOUND;

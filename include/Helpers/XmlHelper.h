@@ -20,6 +20,18 @@ inline bool StringToType(const std::string &s, T &t)
     return !(iss >> t).fail();
 }
 
+/// A number with a minus sign is refused for an unsigned setting: the stream would wrap "-1" round to 4294967295.
+template <>
+inline bool StringToType(const std::string &s, unsigned int &t)
+{
+    std::istringstream iss(s);
+
+    if ('-' == (iss >> std::ws).peek())
+        return false;
+
+    return !(iss >> t).fail();
+}
+
 template <typename T>
 inline std::string TypeToString(const T &t)
 {
@@ -35,6 +47,7 @@ inline std::string TypeToString(const T &t)
 class XmlHelper
 {
 public:
+    /// Reads the first child element of that name (comments and texts that spell the name are not settings).
     /// STATUS_CODE_NOT_FOUND (t untouched) without such a child, STATUS_CODE_FAILURE when its text does not convert.
     template <typename T>
     static StatusCode ReadValue(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, T &t);
@@ -69,7 +82,7 @@ private:
 template <typename T>
 inline StatusCode XmlHelper::ReadValue(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, T &t)
 {
-    const TiXmlElement *const pXmlElement(xmlHandle.FirstChild(xmlElementName).Element());
+    const TiXmlElement *const pXmlElement(xmlHandle.FirstChildElement(xmlElementName).Element());
 
     if (!pXmlElement)
         return STATUS_CODE_NOT_FOUND;
@@ -83,7 +96,7 @@ inline StatusCode XmlHelper::ReadValue(const TiXmlHandle &xmlHandle, const std::
 template <>
 inline StatusCode XmlHelper::ReadValue<bool>(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, bool &t)
 {
-    const TiXmlElement *const pXmlElement(xmlHandle.FirstChild(xmlElementName).Element());
+    const TiXmlElement *const pXmlElement(xmlHandle.FirstChildElement(xmlElementName).Element());
 
     if (!pXmlElement)
         return STATUS_CODE_NOT_FOUND;
@@ -109,7 +122,7 @@ inline StatusCode XmlHelper::ReadValue<bool>(const TiXmlHandle &xmlHandle, const
 template <typename T>
 inline StatusCode XmlHelper::ReadVectorOfValues(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, std::vector<T> &vector)
 {
-    const TiXmlElement *const pXmlElement(xmlHandle.FirstChild(xmlElementName).Element());
+    const TiXmlElement *const pXmlElement(xmlHandle.FirstChildElement(xmlElementName).Element());
 
     if (!pXmlElement)
         return STATUS_CODE_NOT_FOUND;

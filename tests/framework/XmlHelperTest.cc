@@ -79,6 +79,38 @@ TEST(XmlHelper, ReadsUnsignedIntegersUpToTheFirstNonDigit)
                                  99u);
 }
 
+TEST(XmlHelper, RefusesANegativeNumberForAnUnsignedSettingRatherThanWrappingIt)
+{
+    CheckReadCases<unsigned int>({{"<Key>-1</Key>", STATUS_CODE_FAILURE, 99u},
+                                  {"<Key> -7 </Key>", STATUS_CODE_FAILURE, 99u},
+                                  {"<Key>-4294967295</Key>", STATUS_CODE_FAILURE, 99u},
+                                  {"<Key>4294967295</Key>", STATUS_CODE_SUCCESS, 4294967295u},
+                                  {"<Key>4294967296</Key>", STATUS_CODE_FAILURE, 99u},
+                                  {"<Key>+3</Key>", STATUS_CODE_SUCCESS, 3u}},
+                                 99u);
+}
+
+TEST(XmlHelper, CommentOrTextSpellingTheKeyDoesNotHideTheSetting)
+{
+    for (const std::string &before : {"<!--Key-->", "Key", "<!--Key-->Key<!--Key-->"})
+    {
+        SCOPED_TRACE(before);
+        Settings settings(before + "<Key>2</Key><Flag>1</Flag>");
+        float value(0.f);
+        EXPECT_EQ(STATUS_CODE_SUCCESS, XmlHelper::ReadValue(settings.GetHandle(), "Key", value));
+        EXPECT_EQ(2.f, value);
+
+        FloatVector values;
+        EXPECT_EQ(STATUS_CODE_SUCCESS, XmlHelper::ReadVectorOfValues(settings.GetHandle(), "Key", values));
+        EXPECT_EQ(FloatVector{2.f}, values);
+
+        Settings flagSettings("<!--Flag-->" + before + "<Flag>1</Flag>");
+        bool flag(false);
+        EXPECT_EQ(STATUS_CODE_SUCCESS, XmlHelper::ReadValue(flagSettings.GetHandle(), "Flag", flag));
+        EXPECT_TRUE(flag);
+    }
+}
+
 TEST(XmlHelper, ReadsStringsUpToTheFirstSpace)
 {
     CheckReadCases<std::string>({{"<Key>two words</Key>", STATUS_CODE_SUCCESS, "two"},
@@ -174,7 +206,7 @@ private:
     {
         m_record.m_statusCode = XmlHelper::ProcessAlgorithmList(*this, xmlHandle, "Daughters", m_record.m_algorithmNames);
 
-        if ((STATUS_CODE_SUCCESS == m_record.m_statusCode) && xmlHandle.FirstChild("Tools").Element())
+        if ((STATUS_CODE_SUCCESS == m_record.m_statusCode) && xmlHandle.FirstChildElement("Tools").Element())
             m_record.m_statusCode = XmlHelper::ProcessAlgorithmToolList(*this, xmlHandle, "Tools", m_record.m_tools);
 
         return m_record.m_statusCode;
@@ -319,9 +351,11 @@ TEST(XmlHelperLists, EmptyListsSucceedWithNoNames)
 
 TEST(XmlHelperLists, DaughtersAndToolsAreConfiguredInOrderAndDaughtersRunByName)
 {
-    ParentRun run("<Daughters><algorithm type=\"Daughter\"><Value>1</Value></algorithm>"
-                  "<algorithm type=\"Daughter\" name=\"Second\"><Value>2</Value></algorithm></Daughters>"
-                  "<Tools><tool type=\"Tool\"><Value>5</Value></tool><tool type=\"Tool\"><Value>6</Value></tool></Tools>");
+    // Comments spelling the list names do not hide the lists.
+    ParentRun run(
+        "<!--Daughters--><Daughters><algorithm type=\"Daughter\"><Value>1</Value></algorithm>"
+        "<algorithm type=\"Daughter\" name=\"Second\"><Value>2</Value></algorithm></Daughters>"
+        "<!--Tools--><Tools><tool type=\"Tool\"><Value>5</Value></tool><tool type=\"Tool\"><Value>6</Value></tool></Tools>");
     ASSERT_EQ(STATUS_CODE_SUCCESS, run.m_statusCode) << run.GetMessage();
     EXPECT_EQ((StringVector{"Daughter_1", "Second"}), run.m_record.m_algorithmNames);
     ASSERT_EQ(2u, run.m_record.m_tools.size());

@@ -1,11 +1,11 @@
 #include "MonitoringOutputs.h"
 
+#include "Api/KestovaApi.h"
 #include "Xml/tinyxml.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include <unistd.h>
@@ -34,6 +34,28 @@ std::string GetFolderProblem(const std::filesystem::path &folder)
         return "the folder \"" + folder.string() + "\" cannot be written (" + std::strerror(errno) + ")";
 
     return std::string();
+}
+
+/// Why a folder that cannot be made cannot be: the system's reason, unless the folder or one above it is a link to
+/// nothing, which the system reports as "File exists".
+std::string GetMakingProblem(const std::filesystem::path &folder, const std::error_code &errorCode)
+{
+    for (std::filesystem::path path(folder); !path.empty(); path = path.parent_path())
+    {
+        std::error_code linkErrorCode;
+
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, linkErrorCode)) &&
+            !std::filesystem::exists(std::filesystem::status(path, linkErrorCode)))
+        {
+            const std::filesystem::path target(std::filesystem::read_symlink(path, linkErrorCode));
+            return "\"" + path.string() + "\" is a link to \"" + target.string() + "\", which does not exist";
+        }
+
+        if (path == path.parent_path())
+            break;
+    }
+
+    return errorCode.message();
 }
 
 std::string DescribeElement(const TiXmlElement *const pXmlElement)
@@ -91,11 +113,9 @@ bool PrepareMonitoringOutputs(const Kestova &kestova, const std::string &configF
     if (!kestova.GetSettings()->IsMonitoringEnabled())
         return true;
 
-    std::ifstream file(configFileName, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
+    // The text the framework read, not the file again: a configuration on a pipe (--config <(...)) is read only once.
     TiXmlDocument document;
-    document.Parse(contents.str().c_str());
+    document.Parse(KestovaApi::GetRunConfigurationText(kestova).c_str());
     const TiXmlElement *const pRootElement(document.RootElement());
 
     const std::string &directory(kestova.GetSettings()->GetMonitoringOutputDirectory());
@@ -108,7 +128,8 @@ bool PrepareMonitoringOutputs(const Kestova &kestova, const std::string &configF
 
     if (errorCode)
     {
-        errorMessage = where + "the monitoring output folder \"" + directory + "\" cannot be made: " + errorCode.message();
+        errorMessage = where + "the monitoring output folder \"" + directory +
+                       "\" cannot be made: " + GetMakingProblem(directory, errorCode);
         return false;
     }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace kestova
 {
@@ -54,9 +55,16 @@ StatusCode KestovaApi::SetCaloHitFactory(const Kestova &kestova,
     return STATUS_CODE_SUCCESS;
 }
 
-StatusCode KestovaApi::ReadSettings(const Kestova &kestova, const std::string &xmlFileName)
+namespace
 {
-    KestovaImpl &kestovaImpl(KestovaImpl::Of(kestova));
+
+/// The largest run configuration that is read: far more than any needs.
+constexpr std::size_t MAX_RUN_CONFIGURATION_SIZE(std::size_t(16) << 20);
+
+/// The text of a run configuration file; a file that cannot be read, an empty one or one beyond the limit is refused
+/// with a message.
+StatusCode ReadRunConfigurationFile(KestovaImpl &kestovaImpl, const std::string &xmlFileName, std::string &xmlText)
+{
     std::error_code errorCode;
 
     if (std::filesystem::is_directory(xmlFileName, errorCode))
@@ -70,17 +78,44 @@ StatusCode KestovaApi::ReadSettings(const Kestova &kestova, const std::string &x
             STATUS_CODE_NOT_FOUND);
     }
 
-    // An empty file inserts nothing, which marks the stream as failed; only a failed read is an error here.
-    std::ostringstream contents;
-    contents << file.rdbuf();
+    // Read in pieces up to the limit, so that a file without end (a device, a pipe) or larger than memory is refused
+    // rather than read until memory runs out.
+    xmlText.clear();
+    std::vector<char> buffer(65536);
+
+    while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || (file.gcount() > 0))
+    {
+        if (xmlText.size() + static_cast<std::size_t>(file.gcount()) > MAX_RUN_CONFIGURATION_SIZE)
+        {
+            xmlText.clear();
+            return kestovaImpl.FileError(xmlFileName,
+                "not a usable XML file: it is larger than " + std::to_string(MAX_RUN_CONFIGURATION_SIZE >> 20) + " MiB",
+                STATUS_CODE_FAILURE);
+        }
+
+        xmlText.append(buffer.data(), static_cast<std::size_t>(file.gcount()));
+    }
 
     if (file.bad())
         return kestovaImpl.FileError(xmlFileName, "the run configuration cannot be read", STATUS_CODE_NOT_FOUND);
 
-    if (contents.str().empty())
+    if (xmlText.empty())
         return kestovaImpl.FileError(xmlFileName, "not a readable XML file: it is empty", STATUS_CODE_FAILURE);
 
-    return kestovaImpl.ReadSettings(contents.str(), xmlFileName);
+    return STATUS_CODE_SUCCESS;
+}
+
+} // namespace
+
+StatusCode KestovaApi::ReadSettings(const Kestova &kestova, const std::string &xmlFileName)
+{
+    std::string xmlText;
+    const StatusCode statusCode(ReadRunConfigurationFile(KestovaImpl::Of(kestova), xmlFileName, xmlText));
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return statusCode;
+
+    return KestovaImpl::Of(kestova).ReadSettings(xmlText, xmlFileName);
 }
 
 StatusCode KestovaApi::ReadSettingsFromString(const Kestova &kestova, const std::string &xmlText, const std::string &fileName)

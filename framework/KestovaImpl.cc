@@ -6,6 +6,7 @@
 #include "XmlLimits.h"
 
 #include <exception>
+#include <new>
 #include <sstream>
 
 namespace kestova
@@ -172,7 +173,21 @@ StatusCode KestovaImpl::ReadSettings(const std::string &xmlText, const std::stri
         return this->ConfigurationError(nullptr, "the run configuration has already been read", STATUS_CODE_NOT_ALLOWED);
 
     m_hasReadSettings = true;
-    m_configurationText = xmlText;
+
+    // The parsed document, the largest thing held here, is gone by the time the message is made.
+    try
+    {
+        m_configurationText = xmlText;
+        return this->ReadConfiguration(xmlText);
+    }
+    catch (const std::bad_alloc &)
+    {
+        return this->ConfigurationError(nullptr, "memory ran out while the run configuration was read", STATUS_CODE_FAILURE);
+    }
+}
+
+StatusCode KestovaImpl::ReadConfiguration(const std::string &xmlText)
+{
     const std::string limitBreach(FindXmlLimitBreach(xmlText));
 
     if (!limitBreach.empty())
@@ -510,6 +525,8 @@ void KestovaImpl::CloseScope()
 StatusCode KestovaImpl::RunAlgorithm(Algorithm &algorithm)
 {
     this->OpenScope();
+    Algorithm *const pOuterAlgorithm(m_pRunningAlgorithm);
+    m_pRunningAlgorithm = &algorithm;
     StatusCode statusCode(STATUS_CODE_SUCCESS);
     std::string failure;
 
@@ -524,6 +541,11 @@ StatusCode KestovaImpl::RunAlgorithm(Algorithm &algorithm)
 
         if (STATUS_CODE_SUCCESS == statusCode)
             statusCode = STATUS_CODE_FAILURE;
+    }
+    catch (const std::bad_alloc &)
+    {
+        // Nothing here can be done without memory: ProcessEvent releases the event first (OutOfMemory).
+        throw;
     }
     catch (const std::exception &exception)
     {
@@ -552,6 +574,7 @@ StatusCode KestovaImpl::RunAlgorithm(Algorithm &algorithm)
     }
 
     this->CloseScope();
+    m_pRunningAlgorithm = pOuterAlgorithm;
 
     if (STATUS_CODE_SUCCESS != statusCode)
     {
@@ -589,18 +612,37 @@ StatusCode KestovaImpl::ProcessEvent()
     }
 
     StatusCode statusCode(STATUS_CODE_SUCCESS);
+    bool isOutOfMemory(false);
 
-    for (Algorithm *const pAlgorithm : m_topLevelAlgorithms)
+    try
     {
-        statusCode = this->RunAlgorithm(*pAlgorithm);
+        for (Algorithm *const pAlgorithm : m_topLevelAlgorithms)
+        {
+            statusCode = this->RunAlgorithm(*pAlgorithm);
 
-        if (STATUS_CODE_SUCCESS != statusCode)
-            break;
+            if (STATUS_CODE_SUCCESS != statusCode)
+                break;
+        }
+    }
+    catch (const std::bad_alloc &)
+    {
+        isOutOfMemory = true;
     }
 
     ++m_nEventsProcessed;
     ++m_eventNumber;
-    return statusCode;
+    return isOutOfMemory ? this->OutOfMemory() : statusCode;
+}
+
+StatusCode KestovaImpl::OutOfMemory()
+{
+    // The event's objects are what filled the memory; once they are gone the run can be ended in the normal way.
+    const Algorithm *const pAlgorithm(m_pRunningAlgorithm);
+    m_pRunningAlgorithm = nullptr;
+    (void)this->ResetEvent();
+    m_lastErrorMessage = "algorithm \"" + pAlgorithm->GetInstanceName() + "\" (type " + pAlgorithm->GetType() +
+        ") ran out of memory (std::bad_alloc); the event's objects have been released";
+    return STATUS_CODE_FAILURE;
 }
 
 StatusCode KestovaImpl::ResetEvent()

@@ -80,6 +80,8 @@ public:
     /// How many algorithm runs are under way, nested; 0 outside any Run.
     unsigned int GetScopeDepth() const { return m_scopeDepth; }
 
+    /// A std::bad_alloc from an algorithm ends the event with STATUS_CODE_FAILURE after releasing its objects, which
+    /// is what lets the run end normally afterwards (trees saved, event file completed).
     StatusCode ProcessEvent();
     StatusCode ResetEvent();
     StatusCode EndRun();
@@ -126,6 +128,8 @@ private:
     };
 
     StatusCode RegisterPlugin(const PluginKind kind, const std::string &name, std::unique_ptr<Process> pPlugin);
+    /// ReadSettings once the file name is known and the configuration has not been read before.
+    StatusCode ReadConfiguration(const std::string &xmlText);
     StatusCode ReadFrameworkSettings(const TiXmlElement *const pRootElement);
     StatusCode ReadPluginSettings(const TiXmlElement *const pRootElement);
     StatusCode ChoosePlugins(const TiXmlElement *const pRootElement);
@@ -135,6 +139,9 @@ private:
     std::string MakeInstanceName(const TiXmlElement *const pXmlElement, const std::string &type);
     void OpenScope();
     void CloseScope();
+
+    /// Ends an event that ran out of memory: releases it, then names the algorithm.
+    StatusCode OutOfMemory();
 
     const Kestova &m_kestova;
     KestovaSettings m_settings;
@@ -167,6 +174,7 @@ private:
     unsigned int m_nEventsProcessed = 0;
     unsigned int m_eventNumber = 0; ///< of the event being processed, or of the next one
     unsigned int m_scopeDepth = 0;
+    Algorithm *m_pRunningAlgorithm = nullptr; ///< the innermost algorithm whose Run is under way
     bool m_hasReadSettings = false;
     bool m_isConfigured = false; ///< the run configuration was read without error
     bool m_isRunEnded = false;

@@ -322,7 +322,9 @@ public:
         if (m_lists.end() == iter)
             return STATUS_CODE_NOT_FOUND;
 
-        const ObjectList objects(iter->second->m_objects);
+        // Moved out rather than copied: this runs when memory has run out too, and each Destroy below then finds its
+        // object gone from the list at once.
+        const ObjectList objects(std::move(iter->second->m_objects));
 
         if (!m_isInputType)
         {
@@ -351,7 +353,7 @@ public:
         if (m_frames.empty())
             return;
 
-        const Frame frame(m_frames.back());
+        const Frame frame(std::move(m_frames.back()));
         m_frames.pop_back();
         bool wasCurrent(false);
 

@@ -114,6 +114,7 @@ TEST_F(BadInput, UnusableMonitoringOutputStopsTheRunBeforeTheFirstEvent)
 {
     WriteWholeFile(m_folder / "a-file", "not a folder");
     std::filesystem::create_directory(m_folder / "a-folder");
+    std::filesystem::create_symlink("nowhere", m_folder / "dangling");
     const std::string earlierOutput(ReadWholeFile(m_folder / "events.bin"));
 
     const std::string display(
@@ -134,35 +135,74 @@ TEST_F(BadInput, UnusableMonitoringOutputStopsTheRunBeforeTheFirstEvent)
 
     const std::vector<std::pair<std::string, std::string>> cases{
         {withFolder("a-file/pictures"),
-         "run.xml: line 2: <MonitoringOutputDirectory>: the monitoring output folder \"a-file/pictures\" cannot be made"},
-        {withFolder("a-file"),
-         "run.xml: line 2: <MonitoringOutputDirectory>: the monitoring output folder \"a-file\" cannot be made"},
-        {withTreeFile("missing/trees.h5"), "run.xml: line 2: <algorithm type=\"WriteTree\">: the tree file \"missing/trees.h5\" "
+         ": line 2: <MonitoringOutputDirectory>: the monitoring output folder \"a-file/pictures\" cannot be made"},
+        {withFolder("a-file"), ": line 2: <MonitoringOutputDirectory>: the monitoring output folder \"a-file\" cannot be made"},
+        {withFolder("dangling/pictures"), "the monitoring output folder \"dangling/pictures\" cannot be made: \"dangling\" is "
+                                          "a link to \"nowhere\", which does not exist"},
+        {withTreeFile("missing/trees.h5"), ": line 2: <algorithm type=\"WriteTree\">: the tree file \"missing/trees.h5\" "
                                            "cannot be written: the folder \"missing\" "
                                            "does not exist"},
         {withTreeFile("a-file/trees.h5"), "the tree file \"a-file/trees.h5\" cannot be written: \"a-file\" is not a folder"},
         {withTreeFile("a-folder"), "the tree file \"a-folder\" cannot be written: it is a folder"}};
 
-    for (const auto &[configuration, messagePart] : cases)
+    // Each configuration as a file and on a pipe, which can be read only once.
+    for (const bool isOnPipe : {false, true})
     {
-        SCOPED_TRACE(configuration);
-        WriteWholeFile(m_folder / "run.xml", configuration);
-        ClientProcess client({"--config", "run.xml", "--write-events", "events.bin"}, m_folder.GetPath());
-        EXPECT_EQ(5, client.Wait());
+        for (const auto &[configuration, messagePart] : cases)
+        {
+            SCOPED_TRACE(configuration + (isOnPipe ? " on a pipe" : ""));
+            int configPipe[2] = {-1, -1};
+            ASSERT_EQ(0, pipe(configPipe));
+            ASSERT_EQ(static_cast<ssize_t>(configuration.size()),
+                      write(configPipe[1], configuration.data(), configuration.size()));
+            close(configPipe[1]);
+            WriteWholeFile(m_folder / "run.xml", configuration);
+            const std::string configName(isOnPipe ? "/dev/fd/" + std::to_string(configPipe[0]) : "run.xml");
 
-        const std::string message(client.GetStderr());
-        EXPECT_EQ(1u, CountLines(message)) << message;
-        EXPECT_EQ(0u, message.find("brellis-run: monitoring output: ")) << message;
-        EXPECT_NE(std::string::npos, message.find(messagePart)) << message;
+            ClientProcess client({"--config", configName, "--write-events", "events.bin"}, m_folder.GetPath());
+            close(configPipe[0]);
+            EXPECT_EQ(5, client.Wait());
 
-        // No event ran, and the earlier event file of the same name is as it was.
-        EXPECT_EQ("", client.GetStdout());
-        EXPECT_EQ(earlierOutput, ReadWholeFile(m_folder / "events.bin"));
+            const std::string message(client.GetStderr());
+            EXPECT_EQ(1u, CountLines(message)) << message;
+            EXPECT_EQ(0u, message.find("brellis-run: monitoring output: " + configName + ": ")) << message;
+            EXPECT_NE(std::string::npos, message.find(messagePart)) << message;
+
+            // No event ran, and the earlier event file of the same name is as it was.
+            EXPECT_EQ("", client.GetStdout());
+            EXPECT_EQ(earlierOutput, ReadWholeFile(m_folder / "events.bin"));
+        }
     }
 
-    EXPECT_EQ((std::vector<std::string>{"a-file", "a-folder", "events.bin", "events.xml", "generating.xml", "reading.xml",
-                                        "run.xml", "stderr", "stdout"}),
+    EXPECT_EQ((std::vector<std::string>{"a-file", "a-folder", "dangling", "events.bin", "events.xml", "generating.xml",
+                                        "reading.xml", "run.xml", "stderr", "stdout"}),
               m_folder.ListFiles());
+}
+
+TEST_F(BadInput, MemoryRunningOutInAnEventEndsTheRunNormally)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit";
+#endif
+    // The tree gets its entry before the hits fill the memory.
+    WriteWholeFile(m_folder / "run.xml",
+                   "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled>"
+                   "<algorithm type=\"WriteTree\"><FileName>trees.h5</FileName><TreeName>T</TreeName></algorithm>"
+                   "<algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>4000000000</NCaloHitsToMake>"
+                   "<SetCurrentListToInputList>false</SetCurrentListToInputList></algorithm></kestova>");
+    ClientProcess client({"--config", "run.xml", "--events", "2", "--write-events", "events.bin"}, m_folder.GetPath(),
+                         ClientProcess::NO_TERMINAL, rlim_t(400) << 20);
+    EXPECT_EQ(1, client.Wait());
+
+    const std::string message(client.GetStderr());
+    EXPECT_EQ(1u, CountLines(message)) << message;
+    EXPECT_NE(
+        std::string::npos,
+        message.find("brellis-run: event 0: algorithm \"CreateAdditionalCaloHits_1\" (type CreateAdditionalCaloHits) ran out "
+                     "of memory"))
+        << message;
+    EXPECT_EQ(0, CountEvents(m_folder / "events.bin"));
+    EXPECT_EQ(1u, TreeFileReader(m_folder / "trees.h5").GetNEntries("T"));
 }
 
 // Permissions bind users other than root only; run as root, ctest runs these two again as another user.

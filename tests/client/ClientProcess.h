@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +22,8 @@ namespace brellis_test
 
 /// brellis-run running as a child process in a folder of the test's. Its standard output goes to the file "stdout"
 /// there; its standard error to the file "stderr", or to a terminal (a pseudo-terminal whose other end this object
-/// reads), or, with both on the terminal, standard output too.
+/// reads), or, with both on the terminal, standard output too. A non-zero address-space limit (in bytes) makes memory
+/// run out in the program beyond it.
 class ClientProcess
 {
 public:
@@ -32,7 +34,8 @@ public:
         BOTH_TERMINAL    ///< standard output and error to the terminal
     };
 
-    ClientProcess(const std::vector<std::string> &arguments, const std::string &folder, const Terminal terminal = NO_TERMINAL) :
+    ClientProcess(const std::vector<std::string> &arguments, const std::string &folder, const Terminal terminal = NO_TERMINAL,
+                  const rlim_t addressSpaceLimit = 0) :
         m_folder(folder)
     {
         int terminalSlave(-1);
@@ -58,6 +61,10 @@ public:
             dup2(stdoutFd, STDOUT_FILENO);
             dup2(stderrFd, STDERR_FILENO);
             setenv("TERM", "xterm", 1);
+            const rlimit limit{addressSpaceLimit, addressSpaceLimit};
+
+            if ((addressSpaceLimit > 0) && (0 != setrlimit(RLIMIT_AS, &limit)))
+                _exit(123);
 
             const std::string program(std::string(BRELLIS_BINARY_DIR) + "/client/brellis-run");
             std::vector<char *> argv{const_cast<char *>(program.c_str())};

@@ -554,6 +554,64 @@ TEST(ListSemantics, FailingOrThrowingAlgorithmLeavesNoTemporaryListBehind)
     }
 }
 
+TEST(ListSemantics, AlgorithmOutOfMemoryEndsTheEventWithItsObjectsReleasedAndNamesTheAlgorithm)
+{
+    class RunnerFactory : public AlgorithmFactory
+    {
+    public:
+        explicit RunnerFactory(bool &isCheckReached) : m_isCheckReached(isCheckReached) {}
+        Algorithm *CreateAlgorithm() const override
+        {
+            return new DaughterRunner([this](const Algorithm &, const StatusCode) {
+                m_isCheckReached = true;
+                return STATUS_CODE_SUCCESS;
+            });
+        }
+        bool &m_isCheckReached;
+    };
+
+    // As a daughter, the filler's failure passes through its parent, which cannot go on without memory either.
+    for (const std::string algorithms : {"<algorithm type=\"Filler\" name=\"Top\"/>",
+             "<algorithm type=\"Runner\"><Daughter><algorithm type=\"Filler\" name=\"Inner\"/></Daughter></algorithm>"})
+    {
+        SCOPED_TRACE(algorithms);
+        FrameworkHarness harness(false);
+        bool isParentCheckReached(false);
+
+        // Makes a hit and a cluster, then runs out of memory.
+        harness.RegisterProbe("Filler", [](const Algorithm &algorithm) -> StatusCode {
+            const CaloHitList *pCaloHitList(nullptr);
+            const ClusterList *pTemporaryList(nullptr);
+            std::string temporaryListName;
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pTemporaryList, temporaryListName));
+            RETURN_ON_FAILURE(CreateClusterOf(algorithm, pCaloHitList->front()));
+            throw std::bad_alloc();
+        });
+        ASSERT_EQ(STATUS_CODE_SUCCESS,
+            KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "Runner", new RunnerFactory(isParentCheckReached)));
+        harness.Configure(algorithms);
+        harness.AddCaloHit(0.f, 0.f, 0.f);
+
+        EXPECT_EQ(STATUS_CODE_FAILURE, harness.ProcessEvent());
+        const std::string &message(KestovaApi::GetLastErrorMessage(harness.GetKestova()));
+        const std::string name((std::string::npos == algorithms.find("Top")) ? "Inner" : "Top");
+        EXPECT_NE(std::string::npos, message.find("\"" + name + "\" (type Filler) ran out of memory")) << message;
+        EXPECT_FALSE(isParentCheckReached);
+
+        const CaloHitList *pCaloHitList(nullptr);
+        const TrackList *pTrackList(nullptr);
+        const MCParticleList *pMCParticleList(nullptr);
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::GetInputLists(harness.GetKestova(), pCaloHitList, pTrackList, pMCParticleList));
+        EXPECT_TRUE(pCaloHitList->empty());
+
+        // The next event starts afresh.
+        harness.Reset();
+        harness.AddCaloHit(0.f, 0.f, 0.f);
+        EXPECT_EQ(STATUS_CODE_FAILURE, harness.ProcessEvent());
+    }
+}
+
 TEST(ListSemantics, PfosAreSavedOnlyOnceTheirClustersAndVerticesAreSaved)
 {
     FrameworkHarness harness(false);

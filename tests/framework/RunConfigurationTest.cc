@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 
 using namespace kestova;
 using namespace brellis_test;
@@ -10,7 +11,7 @@ using namespace brellis_test;
 namespace
 {
 
-/// An algorithm whose Initialize fails, and one whose ReadSettings throws.
+/// An algorithm whose Initialize fails, one whose ReadSettings throws, and one whose ReadSettings runs out of memory.
 class FailingInitialize : public Algorithm
 {
     StatusCode ReadSettings(const TiXmlHandle) override { return STATUS_CODE_SUCCESS; }
@@ -21,6 +22,12 @@ class FailingInitialize : public Algorithm
 class ThrowingReadSettings : public Algorithm
 {
     StatusCode ReadSettings(const TiXmlHandle) override { throw StatusCodeException(STATUS_CODE_OUT_OF_RANGE); }
+    StatusCode Run() override { return STATUS_CODE_SUCCESS; }
+};
+
+class OutOfMemoryReadSettings : public Algorithm
+{
+    StatusCode ReadSettings(const TiXmlHandle) override { throw std::bad_alloc(); }
     StatusCode Run() override { return STATUS_CODE_SUCCESS; }
 };
 
@@ -47,6 +54,8 @@ public:
                   KestovaApi::RegisterAlgorithmFactory(kestova, "FailingInitialize", new SimpleFactory<FailingInitialize>));
         EXPECT_EQ(STATUS_CODE_SUCCESS,
                   KestovaApi::RegisterAlgorithmFactory(kestova, "ThrowingReadSettings", new SimpleFactory<ThrowingReadSettings>));
+        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(kestova, "OutOfMemoryReadSettings",
+                                                                            new SimpleFactory<OutOfMemoryReadSettings>));
     }
 
     const Kestova &GetKestova() const { return m_harness.GetKestova(); }
@@ -124,7 +133,11 @@ TEST(RunConfiguration, UnreadableOrMalformedFileIsNamedInTheMessage)
         {testing::TempDir() + "no-such-folder/run.xml", STATUS_CODE_NOT_FOUND, "cannot be read: No such file or directory"},
         {testing::TempDir(), STATUS_CODE_NOT_FOUND, "cannot be read: it is a folder"},
         {WriteFile("empty.xml", ""), STATUS_CODE_FAILURE, "not a readable XML file: it is empty"},
-        {WriteFile("not-xml.xml", "<kestova><algorithm type=\"Counter\"></kestova"), STATUS_CODE_FAILURE, "not a readable XML file"}};
+        {WriteFile("not-xml.xml", "<kestova><algorithm type=\"Counter\"></kestova"), STATUS_CODE_FAILURE,
+         "not a readable XML file"},
+        {"/dev/zero", STATUS_CODE_FAILURE, "not a usable XML file: it is larger than 16 MiB"},
+        {WriteFile("memory.xml", "<kestova><algorithm type=\"OutOfMemoryReadSettings\"/></kestova>"), STATUS_CODE_FAILURE,
+         "memory ran out while the run configuration was read"}};
 
     for (const Case &fileAndCode : cases)
     {

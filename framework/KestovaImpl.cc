@@ -4,6 +4,7 @@
 
 #include "ObjectAccess.h"
 #include "XmlLimits.h"
+#include "XmlParsing.h"
 
 #include <exception>
 #include <new>
@@ -194,7 +195,10 @@ StatusCode KestovaImpl::ReadConfiguration(const std::string &xmlText)
         return this->ConfigurationError(nullptr, "not a usable XML file: " + limitBreach, STATUS_CODE_FAILURE);
 
     TiXmlDocument document;
-    document.Parse(xmlText.c_str());
+    {
+        const std::lock_guard<std::mutex> parseLock(GetXmlParseMutex());
+        document.Parse(xmlText.c_str());
+    }
 
     if (document.Error())
     {

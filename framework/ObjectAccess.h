@@ -11,8 +11,9 @@ namespace kestova
 {
 
 /// Counts the centroids computed from a cluster's position sums (as hits join or leave, or for a layer other than
-/// the inner one); reading the inner layer's centroid computes nothing.
-extern unsigned long long g_nClusterCentroidComputations;
+/// the inner one); reading the inner layer's centroid computes nothing. One count per thread, so that instances on
+/// several threads do not contend for it.
+extern thread_local unsigned long long g_nClusterCentroidComputations;
 
 /// The framework's write access to the event objects that content sees as const. Changes to a cluster's hits are
 /// passed on to the position index of the list holding it.

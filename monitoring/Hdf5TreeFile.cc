@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include <sys/stat.h>
@@ -415,8 +416,16 @@ bool Hdf5TreeFile::ParseOption(const std::string &optionText, Option &option)
     return true;
 }
 
+std::mutex &Hdf5TreeFile::GetLibraryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool Hdf5TreeFile::Save(const Tree &tree, const std::string &fileName, const Option option, std::string &error)
 {
+    const std::lock_guard<std::mutex> lock(GetLibraryMutex());
+
     if (!IsValidName(tree.GetName()))
     {
         error = "the tree name \"" + tree.GetName() + "\" cannot name an HDF5 group (empty, \".\" or holding \"/\")";

@@ -2,6 +2,7 @@
 
 #include "Tree.h"
 
+#include <mutex>
 #include <string>
 
 namespace kestova
@@ -30,6 +31,10 @@ public:
     /// RECREATE: the file holds only this tree afterwards. NEW: an existing file is refused and left alone.
     /// On failure error says why and the file is as it was.
     static bool Save(const Tree &tree, const std::string &fileName, const Option option, std::string &error);
+
+    /// libhdf5 as Debian builds it is not safe for calls from several threads at once: every use of it holds this lock,
+    /// so that it is used from one thread at a time.
+    static std::mutex &GetLibraryMutex();
 };
 
 } // namespace kestova

@@ -8,7 +8,8 @@
 namespace kestova
 {
 
-/// The monitoring state of every framework instance, keyed by the instance's address.
+/// The monitoring state of every framework instance, keyed by the instance's address. The registry is locked, so
+/// instances on several threads may use it at once; the state of one instance belongs to the thread that drives it.
 class MonitoringRegistry
 {
 public:

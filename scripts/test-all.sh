@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs every test of the project, step by step:
 #   1. the test suite (build-test/)
 #   2. the test suite again with AddressSanitizer and UndefinedBehaviorSanitizer, errors fatal (build-sanitize/)
-#   3. valgrind memcheck of the default example chain, run in a scratch folder
-#   4. a 30-second run of each fuzz target, built with clang (build-fuzz/)
+#   3. the tests of framework instances on several threads with ThreadSanitizer (build-tsan/)
+#   4. valgrind memcheck of the default example chain, run in a scratch folder
+#   5. a 30-second run of each fuzz target, built with clang (build-fuzz/)
 # A failing step is named on the last line, and the script exits non-zero.
 set -u
 cd "$(dirname "$0")/.."
@@ -34,6 +35,13 @@ step "build and run the test suite with AddressSanitizer and UndefinedBehaviorSa
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLIS_BUILD_TESTS=ON -DBRELLIS_SANITIZE=ON || fail
 cmake --build build-sanitize || fail
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" || fail
+
+step "build and run the tests of instances on several threads with ThreadSanitizer"
+# Only what those tests run is built: the framework's tests of instances side by side, and brellis-run --threads.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLIS_BUILD_TESTS=ON -DBRELLIS_SANITIZE_THREAD=ON || fail
+cmake --build build-tsan --target FrameworkTests ClientTests brellis-run || fail
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
+    -R '^(ConcurrentInstances|ThreadedRun)\.' --no-tests=error || fail
 
 step "valgrind memcheck of the default example chain"
 scratch=$(mktemp -d)

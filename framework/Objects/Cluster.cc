@@ -6,7 +6,7 @@
 namespace kestova
 {
 
-unsigned long long g_nClusterCentroidComputations = 0;
+thread_local unsigned long long g_nClusterCentroidComputations = 0;
 
 Cluster::Cluster(const object_creation::ClusterParameters &parameters)
 {

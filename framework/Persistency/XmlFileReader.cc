@@ -1,6 +1,7 @@
 #include "Persistency/XmlFileReader.h"
 
 #include "XmlLimits.h"
+#include "XmlParsing.h"
 
 #include <charconv>
 #include <cstring>
@@ -26,16 +27,20 @@ const std::size_t MAX_HEADER_SIZE(4096);
 const std::string EVENT_ELEMENT_NAME("Event");
 
 /// Keeps the white space of texts for the parses within its life: TinyXML otherwise trims and condenses it. The switch
-/// is TinyXML's own, process-wide one, and is put back as it was.
+/// is TinyXML's own, process-wide one, and is put back as it was; the parse lock is held meanwhile.
 class WhiteSpaceKeeper
 {
 public:
-    WhiteSpaceKeeper() : m_wasCondensed(TiXmlBase::IsWhiteSpaceCondensed()) { TiXmlBase::SetCondenseWhiteSpace(false); }
+    WhiteSpaceKeeper() : m_lock(GetXmlParseMutex()), m_wasCondensed(TiXmlBase::IsWhiteSpaceCondensed())
+    {
+        TiXmlBase::SetCondenseWhiteSpace(false);
+    }
     ~WhiteSpaceKeeper() { TiXmlBase::SetCondenseWhiteSpace(m_wasCondensed); }
     WhiteSpaceKeeper(const WhiteSpaceKeeper &) = delete;
     WhiteSpaceKeeper &operator=(const WhiteSpaceKeeper &) = delete;
 
 private:
+    const std::lock_guard<std::mutex> m_lock;
     const bool m_wasCondensed;
 };
 
@@ -191,8 +196,11 @@ StatusCode XmlFileReader::ReadHeader()
     m_isRootClosed = ('/' == start[tagEnd - 1]);
 
     TiXmlDocument document;
-    document.Parse((m_isRootClosed ? rootTag : rootTag + "</" + XML_ROOT_ELEMENT_NAME + ">").c_str(), nullptr,
-                   TIXML_ENCODING_UTF8);
+    {
+        const std::lock_guard<std::mutex> parseLock(GetXmlParseMutex());
+        document.Parse((m_isRootClosed ? rootTag : rootTag + "</" + XML_ROOT_ELEMENT_NAME + ">").c_str(), nullptr,
+                       TIXML_ENCODING_UTF8);
+    }
 
     if (document.Error() || !document.RootElement())
         return this->Fail(STATUS_CODE_FAILURE,

@@ -92,7 +92,7 @@ public:
     static StatusCode FailContentCall(const Kestova &kestova, const std::string &callName, const StatusCode statusCode,
         const unsigned int nCallsToLetPass = 0);
 
-    /// For tests and benchmarks: how many cluster centroids this process has computed from position sums. A centroid is
+    /// For tests and benchmarks: how many cluster centroids this thread has computed from position sums. A centroid is
     /// computed when a hit joins a cluster's inner layer and when another layer's centroid is asked for; reading the
     /// inner layer's centroid, as the nearest-cluster searches do, computes nothing.
     static unsigned long long GetNClusterCentroidComputations();

@@ -1,0 +1,12 @@
+#include "XmlParsing.h"
+
+namespace kestova
+{
+
+std::mutex &GetXmlParseMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace kestova

@@ -1,0 +1,105 @@
+#include "ScratchDirectory.h"
+#include "TreeFileReader.h"
+
+#include "Api/KestovaApi.h"
+#include "ContentRegistration.h"
+#include "KestovaMonitoring/KestovaMonitoringApi.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <streambuf>
+#include <thread>
+
+using namespace kestova;
+using namespace brellis_test;
+
+namespace
+{
+
+/// Swallows whatever the algorithms print while the instances run side by side.
+class DiscardingBuffer : public std::streambuf
+{
+protected:
+    int_type overflow(const int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char *, const std::streamsize n) override { return n; }
+};
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+/// The shipped default chain (monitoring, pictures and a tree), with its outputs in the folder given.
+std::string DefaultChainWritingTo(const std::string &folder)
+{
+    std::string text(ReadFile(std::string(BRELLIS_SOURCE_DIR) + "/config/default.xml"));
+    text = std::regex_replace(text, std::regex("brellis-output"), folder);
+    return text;
+}
+
+/// A whole run of the default chain in an instance of its own: configuration, events, end of run.
+void RunDefaultChain(const std::string &folder, const unsigned int nEvents)
+{
+    const Kestova kestova;
+    ASSERT_EQ(STATUS_CODE_SUCCESS, brellis_run::RegisterExampleContent(kestova));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ReadSettingsFromString(kestova, DefaultChainWritingTo(folder)));
+
+    for (unsigned int iEvent = 0; iEvent < nEvents; ++iEvent)
+    {
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ProcessEvent(kestova));
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::Reset(kestova));
+    }
+
+    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::EndRun(kestova));
+    EXPECT_EQ(0u, KestovaMonitoringApi::GetNFailedOutputs(kestova));
+    KestovaMonitoringApi::Release(kestova);
+}
+
+} // namespace
+
+TEST(ConcurrentInstances, RunsOnSeveralThreadsGiveTheOutputsOfARunAlone)
+{
+    const unsigned int nInstances(4), nEvents(3);
+    const ScratchDirectory scratch;
+    std::streambuf *const pCoutBuffer(std::cout.rdbuf());
+    DiscardingBuffer discardingBuffer;
+    std::cout.rdbuf(&discardingBuffer);
+
+    RunDefaultChain(scratch / "alone", nEvents);
+    std::vector<std::thread> threads;
+
+    for (unsigned int iInstance = 0; iInstance < nInstances; ++iInstance)
+        threads.emplace_back([&, iInstance]
+                             { RunDefaultChain(scratch / ("side-by-side-" + std::to_string(iInstance)), nEvents); });
+
+    for (std::thread &thread : threads)
+        thread.join();
+
+    std::cout.rdbuf(pCoutBuffer);
+
+    const std::vector<std::string> files(ScratchDirectory::ListFilesOf(scratch / "alone"));
+    ASSERT_EQ(2 * nEvents + 1, files.size());
+    const TreeFileReader alone(scratch / "alone/brellis-trees.h5");
+
+    for (unsigned int iInstance = 0; iInstance < nInstances; ++iInstance)
+    {
+        const std::string folder(scratch / ("side-by-side-" + std::to_string(iInstance)));
+        ASSERT_EQ(files, ScratchDirectory::ListFilesOf(folder));
+
+        for (const std::string &file : files)
+        {
+            if (file != "brellis-trees.h5")
+                EXPECT_EQ(ReadFile(scratch / ("alone/" + file)), ReadFile(folder + "/" + file)) << folder << "/" << file;
+        }
+
+        const TreeFileReader sideBySide(folder + "/brellis-trees.h5");
+        EXPECT_EQ(alone.ReadScalars<int>("ClusterTree/nClusters", H5T_NATIVE_INT32),
+                  sideBySide.ReadScalars<int>("ClusterTree/nClusters", H5T_NATIVE_INT32));
+        EXPECT_EQ(alone.ReadVectors<float>("ClusterTree/clusterEnergies", H5T_NATIVE_FLOAT),
+                  sideBySide.ReadVectors<float>("ClusterTree/clusterEnergies", H5T_NATIVE_FLOAT));
+    }
+}

@@ -6,6 +6,7 @@
 #include "EventLoop.h"
 #include "InterruptSignals.h"
 #include "MonitoringOutputs.h"
+#include "ThreadedEventLoop.h"
 
 #include "Api/KestovaApi.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
@@ -18,11 +19,42 @@ namespace brellis_run
 
 using namespace kestova;
 
+namespace
+{
+
+/// Swallows what is written to std::cout and std::cerr while it lives.
+class DiscardedStreams
+{
+public:
+    DiscardedStreams() : m_pCoutBuffer(std::cout.rdbuf(m_discarded.rdbuf())), m_pCerrBuffer(std::cerr.rdbuf(m_discarded.rdbuf()))
+    {
+    }
+
+    ~DiscardedStreams()
+    {
+        std::cout.rdbuf(m_pCoutBuffer);
+        std::cerr.rdbuf(m_pCerrBuffer);
+    }
+
+    DiscardedStreams(const DiscardedStreams &) = delete;
+    DiscardedStreams &operator=(const DiscardedStreams &) = delete;
+
+private:
+    std::ostringstream m_discarded;
+    std::streambuf *const m_pCoutBuffer;
+    std::streambuf *const m_pCerrBuffer;
+};
+
+} // namespace
+
 RunJob::RunJob(const RunOptions &options) : m_options(options) {}
 
 int RunJob::Execute()
 {
     ExitCode exitCode(this->Configure());
+
+    if (EXIT_OK == exitCode)
+        exitCode = this->MakeFurtherInstances();
 
     if (EXIT_OK == exitCode)
         exitCode = this->OpenEventFiles();
@@ -37,8 +69,21 @@ int RunJob::Execute()
     }
 
     // With an input file and no --events, the file says how many events there are.
-    EventLoop eventLoop(m_kestova, m_pFileReader.get(), m_pEventFileOutput.get(), m_options.m_nEventsToSkip);
-    return this->Finish(eventLoop.Run(m_options.m_nEvents, m_pFileReader && !m_options.m_isNEventsGiven));
+    const bool isCountedByInput(m_pFileReader && !m_options.m_isNEventsGiven);
+
+    if (m_furtherInstances.empty())
+    {
+        EventLoop eventLoop(m_kestova, m_pFileReader.get(), m_pEventFileOutput.get(), m_options.m_nEventsToSkip);
+        return this->Finish(eventLoop.Run(m_options.m_nEvents, isCountedByInput));
+    }
+
+    std::vector<const Kestova *> instances{&m_kestova};
+
+    for (const std::unique_ptr<Kestova> &pKestova : m_furtherInstances)
+        instances.push_back(pKestova.get());
+
+    ThreadedEventLoop eventLoop(instances, m_pFileReader.get(), m_pEventFileOutput.get(), m_options.m_nEventsToSkip);
+    return this->Finish(eventLoop.Run(m_options.m_nEvents, isCountedByInput));
 }
 
 ExitCode RunJob::Configure()
@@ -57,9 +102,11 @@ ExitCode RunJob::Configure()
 
     std::string errorMessage;
 
-    if (m_options.m_nEventsToSkip > 0 &&
-        !CheckEventsCanBeSplit(m_kestova, m_options.m_configFileName, "--skip " + std::to_string(m_options.m_nEventsToSkip),
-                               errorMessage))
+    const std::string splitOption((m_options.m_nEventsToSkip > 0) ? "--skip " + std::to_string(m_options.m_nEventsToSkip)
+                                                                  : "--threads " + std::to_string(m_options.m_nThreads));
+
+    if (((m_options.m_nEventsToSkip > 0) || (m_options.m_nThreads > 1)) &&
+        !CheckEventsCanBeSplit(m_kestova, m_options.m_configFileName, splitOption, errorMessage))
     {
         std::cerr << "brellis-run: configuration error: " << errorMessage << std::endl;
         return EXIT_CONFIGURATION;
@@ -69,6 +116,42 @@ ExitCode RunJob::Configure()
     {
         std::cerr << "brellis-run: monitoring output: " << errorMessage << std::endl;
         return EXIT_MONITORING_OUTPUT;
+    }
+
+    return EXIT_OK;
+}
+
+ExitCode RunJob::MakeFurtherInstances()
+{
+    for (unsigned int iInstance = 1; iInstance < m_options.m_nThreads; ++iInstance)
+    {
+        m_furtherInstances.push_back(std::make_unique<Kestova>());
+        const Kestova &kestova(*m_furtherInstances.back());
+        StatusCode statusCode(RegisterExampleContent(kestova));
+
+        // The first instance has told what configuring prints; the others would only repeat it.
+        if (STATUS_CODE_SUCCESS == statusCode)
+        {
+            const DiscardedStreams discardedStreams;
+            statusCode = KestovaApi::ReadSettingsFromString(kestova, KestovaApi::GetRunConfigurationText(m_kestova),
+                                                            m_options.m_configFileName);
+        }
+
+        if (STATUS_CODE_SUCCESS != statusCode)
+        {
+            std::cerr << "brellis-run: configuration error: instance " << iInstance + 1
+                      << " of --threads: " << KestovaApi::GetLastErrorMessage(kestova) << std::endl;
+            return EXIT_CONFIGURATION;
+        }
+    }
+
+    // Every instance keeps its monitoring outputs until its event's turn; the first instance receives them all.
+    if (!m_furtherInstances.empty())
+    {
+        KestovaMonitoringApi::DeferOutputs(m_kestova);
+
+        for (const std::unique_ptr<Kestova> &pKestova : m_furtherInstances)
+            KestovaMonitoringApi::DeferOutputs(*pKestova);
     }
 
     return EXIT_OK;
@@ -132,6 +215,8 @@ ExitCode RunJob::SkipEvents()
 
 void RunJob::EndRunBeforeAnyEvent()
 {
+    this->EndFurtherInstances();
+
     // Nothing ran, so there is nothing to save: the algorithms that save at the end of the run (WriteTree) could only
     // say that they have nothing, after the one line that told what stopped the run.
     std::ostringstream discarded;
@@ -139,6 +224,20 @@ void RunJob::EndRunBeforeAnyEvent()
     (void)KestovaApi::EndRun(m_kestova);
     std::cerr.rdbuf(pStderrBuffer);
     KestovaMonitoringApi::Release(m_kestova);
+}
+
+void RunJob::EndFurtherInstances()
+{
+    // Their outputs at the end of the run (tree saves) are those the first instance makes for all of them.
+    const DiscardedStreams discardedStreams;
+
+    for (const std::unique_ptr<Kestova> &pKestova : m_furtherInstances)
+    {
+        (void)KestovaApi::EndRun(*pKestova);
+        KestovaMonitoringApi::Release(*pKestova);
+    }
+
+    m_furtherInstances.clear();
 }
 
 int RunJob::Finish(ExitCode exitCode)
@@ -151,8 +250,15 @@ int RunJob::Finish(ExitCode exitCode)
         exitCode = (EXIT_OK == exitCode) ? EXIT_INPUT_OUTPUT : exitCode;
     }
 
-    // Deleting the algorithms is what saves their outputs (trees), so it happens after a failed event too.
+    // Deleting the algorithms is what saves their outputs (trees), so it happens after a failed event too; with
+    // several instances, the first one's saves, asked for while it defers, are done here, on this thread.
+    const bool isDeferring(!m_furtherInstances.empty());
+    this->EndFurtherInstances();
     (void)KestovaApi::EndRun(m_kestova);
+
+    if (isDeferring)
+        KestovaMonitoringApi::CommitOutputs(m_kestova, m_kestova);
+
     KestovaMonitoringApi::EndRun(m_kestova);
 
     if ((EXIT_OK == exitCode) && (KestovaMonitoringApi::GetNFailedOutputs(m_kestova) > 0))

@@ -7,13 +7,14 @@
 #include "Persistency/FileReader.h"
 
 #include <memory>
+#include <vector>
 
 namespace brellis_run
 {
 
-/// One run of brellis-run once its command line is understood: a framework instance with the example content, the
-/// run configuration, the monitoring outputs made ready, the event files opened, the events, and the end of the run,
-/// which saves the trees and completes the event file whatever happened to the events.
+/// One run of brellis-run once its command line is understood: a framework instance with the example content (one per
+/// thread with --threads), the run configuration, the monitoring outputs made ready, the event files opened, the events,
+/// and the end of the run, which saves the trees and completes the event file whatever happened to the events.
 class RunJob
 {
 public:
@@ -25,6 +26,9 @@ public:
 
 private:
     ExitCode Configure();
+
+    /// The instances beyond the first that --threads asks for, configured alike from the text the first one read.
+    ExitCode MakeFurtherInstances();
     ExitCode OpenEventFiles();
 
     /// Moves the run to its first event (--skip): the input file's events before it are read and dropped.
@@ -34,8 +38,12 @@ private:
     /// Ends a run that stopped before its first event, quietly.
     void EndRunBeforeAnyEvent();
 
+    /// Ends the run of the further instances quietly and drops them.
+    void EndFurtherInstances();
+
     const RunOptions &m_options;
     kestova::Kestova m_kestova;
+    std::vector<std::unique_ptr<kestova::Kestova>> m_furtherInstances;
     std::unique_ptr<kestova::FileReader> m_pFileReader;
     std::unique_ptr<EventFileOutput> m_pEventFileOutput;
 };

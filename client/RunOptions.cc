@@ -49,7 +49,7 @@ bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, st
 
             options.m_configFileName = argv[++index];
         }
-        else if (("--events" == argument) || ("--skip" == argument))
+        else if (("--events" == argument) || ("--skip" == argument) || ("--threads" == argument))
         {
             const bool isThreads("--threads" == argument);
             unsigned int count(0);
@@ -98,7 +98,8 @@ bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, st
 
 std::string GetUsage()
 {
-    return "Usage: brellis-run [--config FILE] [--events N] [--skip N] [--input FILE] [--write-events FILE]\n"
+    return "Usage: brellis-run [--config FILE] [--events N] [--skip N] [--threads N] [--input FILE]\n"
+           "                   [--write-events FILE]\n"
            "\n"
            "Runs the algorithms of a run configuration over events with the Brellis example content.\n"
            "\n"
@@ -107,6 +108,11 @@ std::string GetUsage()
            "  --skip N             start at event N of the run: skip the first N events of the --input file, or\n"
            "                       number the generated events from N; with --events, a slice of a run that\n"
            "                       gives the same events as the whole run\n"
+           "  --threads N          process N events at the same time, each in a framework instance of its own;\n"
+           "                       what each event prints and writes is kept in event order, so the outputs are\n"
+           "                       those of one thread (default 1, at most " +
+           std::to_string(MAX_THREADS) +
+           ")\n"
            "  --input FILE         take the input of successive events from an event file, binary or XML (told by\n"
            "                       the file itself); a file with fewer events than --events asks ends the run after\n"
            "                       its last event, a file cut inside an event is an error\n"
@@ -115,12 +121,13 @@ std::string GetUsage()
            "  --help               show this text\n"
            "\n"
            "A configuration with an algorithm that carries a random engine from event to event (CreateAdditionalCaloHits,\n"
-           "SelectHitSubset) is refused with --skip unless it sets\n"
+           "SelectHitSubset) is refused with --skip or --threads above 1 unless it sets\n"
            "<SeedRandomEnginesPerEvent>true</SeedRandomEnginesPerEvent>, which seeds each event's draws from its number.\n"
            "\n"
-           "SIGINT (Ctrl-C) or SIGTERM ends the run after the current event: trees are saved and the event file is\n"
-           "completed as at any end of a run; a second signal ends the program at once. On a terminal, standard error\n"
-           "shows the events done while the run lasts.\n"
+           "SIGINT (Ctrl-C) or SIGTERM ends the run after the current event (with --threads, after the next event in\n"
+           "event order; those after it are dropped): trees are saved and the event file is completed as at any end of\n"
+           "a run; a second signal ends the program at once. On a terminal, standard error shows the events done while\n"
+           "the run lasts.\n"
            "\n"
            "Exit codes: 0 every event succeeded; 1 an algorithm failed (earlier events are kept);\n"
            "2 bad command line; 3 the run configuration cannot be read or used; 4 an event file cannot be read or written;\n"

@@ -6,6 +6,7 @@
 #include "MonitoringRegistry.h"
 
 #include <iostream>
+#include <memory>
 #include <new>
 
 namespace kestova
@@ -14,31 +15,50 @@ namespace kestova
 namespace
 {
 
+/// Does what content asks for the instance now, or keeps it for the instance's next commit while it defers.
+void Perform(const Kestova &kestova, MonitoringInstance::Operation &&operation)
+{
+    MonitoringRegistry::Get(kestova).Perform(std::move(operation));
+}
+
 template <typename LIST, typename MAKE>
 void AddList(const Kestova &kestova, const LIST *const pList, const char *const pOperation, const std::string &name,
              const MAKE &make)
 {
-    if (!pList)
-    {
-        std::cerr << "KestovaMonitoringApi::" << pOperation << ": list \"" << name << "\" handed over as null; drawn empty"
-                  << std::endl;
-    }
-
+    // The list is copied now, while its objects exist; the event number is that of the event handing it over.
     const LIST emptyList;
-    MonitoringRegistry::Get(kestova).GetEventDisplay().AddList(make(pList ? *pList : emptyList), kestova.GetEventNumber());
+    const auto pDisplayList(std::make_shared<DisplayList>(make(pList ? *pList : emptyList)));
+    const unsigned int eventNumber(kestova.GetEventNumber());
+    const bool isNull(!pList);
+
+    Perform(kestova,
+            [=](MonitoringInstance &instance)
+            {
+                if (isNull)
+                {
+                    std::cerr << "KestovaMonitoringApi::" << pOperation << ": list \"" << name
+                              << "\" handed over as null; drawn empty" << std::endl;
+                }
+
+                instance.GetEventDisplay().AddList(std::move(*pDisplayList), eventNumber);
+            });
 }
 
 template <typename T>
 void SetVariable(const Kestova &kestova, const std::string &treeName, const std::string &variableName,
                  const TreeVariable::Type type, const T &value)
 {
-    std::string error;
+    Perform(kestova,
+            [=](MonitoringInstance &instance)
+            {
+                std::string error;
 
-    if (!MonitoringRegistry::Get(kestova).GetTree(treeName).SetVariable(variableName, type, value, error))
-    {
-        std::cerr << "KestovaMonitoringApi::SetTreeVariable: variable \"" << variableName << "\" of tree \"" << treeName
-                  << "\" not set: " << error << std::endl;
-    }
+                if (!instance.GetTree(treeName).SetVariable(variableName, type, value, error))
+                {
+                    std::cerr << "KestovaMonitoringApi::SetTreeVariable: variable \"" << variableName << "\" of tree \""
+                              << treeName << "\" not set: " << error << std::endl;
+                }
+            });
 }
 
 template <typename T>
@@ -47,8 +67,12 @@ void SetVectorVariable(const Kestova &kestova, const std::string &treeName, cons
 {
     if (!pVector)
     {
-        std::cerr << "KestovaMonitoringApi::SetTreeVariable: variable \"" << variableName << "\" of tree \"" << treeName
-                  << "\" not set: the vector pointer is null" << std::endl;
+        Perform(kestova,
+                [=](MonitoringInstance &)
+                {
+                    std::cerr << "KestovaMonitoringApi::SetTreeVariable: variable \"" << variableName << "\" of tree \""
+                              << treeName << "\" not set: the vector pointer is null" << std::endl;
+                });
         return;
     }
 
@@ -103,9 +127,11 @@ void KestovaMonitoringApi::VisualizeParticleFlowObjects(const Kestova &kestova, 
 
 void KestovaMonitoringApi::ViewEvent(const Kestova &kestova)
 {
-    MonitoringInstance &instance(MonitoringRegistry::Get(kestova));
-    instance.AddFailedOutputs(
-        instance.GetEventDisplay().View(kestova.GetSettings()->GetMonitoringOutputDirectory(), kestova.GetEventNumber()));
+    const std::string directory(kestova.GetSettings()->GetMonitoringOutputDirectory());
+    const unsigned int eventNumber(kestova.GetEventNumber());
+
+    Perform(kestova, [=](MonitoringInstance &instance)
+            { instance.AddFailedOutputs(instance.GetEventDisplay().View(directory, eventNumber)); });
 }
 
 void KestovaMonitoringApi::EndRun(const Kestova &kestova)
@@ -152,54 +178,57 @@ void KestovaMonitoringApi::SetTreeVariable(const Kestova &kestova, const std::st
 
 void KestovaMonitoringApi::FillTree(const Kestova &kestova, const std::string &treeName)
 {
-    MonitoringRegistry::Get(kestova).GetTree(treeName).Fill();
+    Perform(kestova, [=](MonitoringInstance &instance) { instance.GetTree(treeName).Fill(); });
 }
 
 void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &treeName, const std::string &fileName,
                                     const std::string &fileOptions)
 {
-    const auto report(
-        [&](const std::string &reason)
-        {
-            std::cerr << "KestovaMonitoringApi::SaveTree: tree \"" << treeName << "\" not saved to file \"" << fileName
-                      << "\": " << reason << std::endl;
-        });
+    Perform(kestova,
+            [=](MonitoringInstance &instance)
+            {
+                const auto report(
+                    [&](const std::string &reason)
+                    {
+                        std::cerr << "KestovaMonitoringApi::SaveTree: tree \"" << treeName << "\" not saved to file \""
+                                  << fileName << "\": " << reason << std::endl;
+                    });
 
-    Hdf5TreeFile::Option option(Hdf5TreeFile::UPDATE);
+                Hdf5TreeFile::Option option(Hdf5TreeFile::UPDATE);
 
-    if (!Hdf5TreeFile::ParseOption(fileOptions, option))
-    {
-        report("unknown file option \"" + fileOptions + "\" (expected \"UPDATE\", \"RECREATE\" or \"NEW\")");
-        MonitoringRegistry::Get(kestova).AddFailedOutputs(1);
-        return;
-    }
+                if (!Hdf5TreeFile::ParseOption(fileOptions, option))
+                {
+                    report("unknown file option \"" + fileOptions + "\" (expected \"UPDATE\", \"RECREATE\" or \"NEW\")");
+                    instance.AddFailedOutputs(1);
+                    return;
+                }
 
-    const MonitoringInstance *const pInstance(MonitoringRegistry::Find(kestova));
-    const Tree *const pTree(pInstance ? pInstance->FindTree(treeName) : nullptr);
+                const Tree *const pTree(instance.FindTree(treeName));
 
-    if (!pTree)
-    {
-        report("no tree of that name was filled or set");
-        return;
-    }
+                if (!pTree)
+                {
+                    report("no tree of that name was filled or set");
+                    return;
+                }
 
-    bool isSaved(false);
+                bool isSaved(false);
 
-    try
-    {
-        std::string error;
-        isSaved = Hdf5TreeFile::Save(*pTree, fileName, option, error);
+                try
+                {
+                    std::string error;
+                    isSaved = Hdf5TreeFile::Save(*pTree, fileName, option, error);
 
-        if (!isSaved)
-            report(error);
-    }
-    catch (const std::bad_alloc &)
-    {
-        report("out of memory");
-    }
+                    if (!isSaved)
+                        report(error);
+                }
+                catch (const std::bad_alloc &)
+                {
+                    report("out of memory");
+                }
 
-    if (!isSaved)
-        MonitoringRegistry::Get(kestova).AddFailedOutputs(1);
+                if (!isSaved)
+                    instance.AddFailedOutputs(1);
+            });
 }
 
 unsigned int KestovaMonitoringApi::GetNFailedOutputs(const Kestova &kestova)
@@ -211,6 +240,21 @@ unsigned int KestovaMonitoringApi::GetNFailedOutputs(const Kestova &kestova)
 void KestovaMonitoringApi::Release(const Kestova &kestova)
 {
     MonitoringRegistry::Release(kestova);
+}
+
+void KestovaMonitoringApi::DeferOutputs(const Kestova &kestova)
+{
+    MonitoringRegistry::Get(kestova).StartDeferring();
+}
+
+void KestovaMonitoringApi::CommitOutputs(const Kestova &kestova, const Kestova &targetKestova)
+{
+    MonitoringRegistry::Get(kestova).CommitDeferred(MonitoringRegistry::Get(targetKestova));
+}
+
+void KestovaMonitoringApi::DiscardOutputs(const Kestova &kestova)
+{
+    MonitoringRegistry::Get(kestova).DiscardDeferred();
 }
 
 } // namespace kestova

@@ -3,6 +3,28 @@
 namespace kestova
 {
 
+void MonitoringInstance::Perform(Operation &&operation)
+{
+    if (m_isDeferring)
+    {
+        m_deferred.push_back(std::move(operation));
+    }
+    else
+    {
+        operation(*this);
+    }
+}
+
+void MonitoringInstance::CommitDeferred(MonitoringInstance &target)
+{
+    // Taken out first: the target may be this instance.
+    std::vector<Operation> operations;
+    operations.swap(m_deferred);
+
+    for (const Operation &operation : operations)
+        operation(target);
+}
+
 Tree &MonitoringInstance::GetTree(const std::string &treeName)
 {
     return m_trees.try_emplace(treeName, treeName).first->second;

@@ -3,16 +3,32 @@
 #include "EventDisplay.h"
 #include "Tree.h"
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kestova
 {
 
-/// What the monitoring library holds for one framework instance: its event display and its trees by name.
+/// What the monitoring library holds for one framework instance: its event display and its trees by name, and, while
+/// the instance defers its outputs, what content asked for since they were last committed.
 class MonitoringInstance
 {
 public:
+    /// An operation on the outputs of an instance: the deferring one's own, or those it commits to.
+    typedef std::function<void(MonitoringInstance &)> Operation;
+
+    /// Does the operation on this instance's outputs, or keeps it for the next commit while the instance defers.
+    void Perform(Operation &&operation);
+
+    void StartDeferring() { m_isDeferring = true; }
+
+    /// Does the kept operations, in the order asked, on the target's outputs (which may be this instance's own), and
+    /// forgets them.
+    void CommitDeferred(MonitoringInstance &target);
+    void DiscardDeferred() { m_deferred.clear(); }
+
     EventDisplay &GetEventDisplay() { return m_eventDisplay; }
 
     /// The tree of that name, made empty on first use.
@@ -29,6 +45,8 @@ private:
     EventDisplay m_eventDisplay;
     std::map<std::string, Tree> m_trees;
     unsigned int m_nFailedOutputs = 0;
+    bool m_isDeferring = false;
+    std::vector<Operation> m_deferred; ///< written by the thread that drives the instance only
 };
 
 } // namespace kestova

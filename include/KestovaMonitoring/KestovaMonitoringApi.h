@@ -124,6 +124,20 @@ public:
     /// Drops everything kept for the instance (pending display, trees saved or not). Call it when the instance's run
     /// is over, so that a later instance made at the same address starts afresh.
     static void Release(const Kestova &kestova);
+
+    /// For a client that shares the events of one run among several instances (brellis-run --threads): from this call
+    /// on, what content asks of the monitoring library for the instance (lists, views, tree variables and entries,
+    /// saves) is kept, in the order asked, instead of done. Lists are copied when handed over, and each view and list
+    /// keeps the event number and folder of the moment it was asked for.
+    static void DeferOutputs(const Kestova &kestova);
+
+    /// Does what was kept for the instance, in the order asked, on the outputs of targetKestova (its display, trees and
+    /// count of failed outputs; it may be the instance itself), then forgets it. Committing the instances' events in
+    /// event order to one target gives the outputs of a run on one instance.
+    static void CommitOutputs(const Kestova &kestova, const Kestova &targetKestova);
+
+    /// Forgets what was kept for the instance (the outputs of an event that is not to be kept).
+    static void DiscardOutputs(const Kestova &kestova);
 };
 
 } // namespace kestova

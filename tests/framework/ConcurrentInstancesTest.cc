@@ -82,7 +82,7 @@ TEST(ConcurrentInstances, RunsOnSeveralThreadsGiveTheOutputsOfARunAlone)
     std::cout.rdbuf(pCoutBuffer);
 
     const std::vector<std::string> files(ScratchDirectory::ListFilesOf(scratch / "alone"));
-    ASSERT_EQ(2 * nEvents + 1, files.size());
+    ASSERT_EQ(nEvents + 2, files.size()); // the pictures, the Phoenix file of the run, the tree file
     const TreeFileReader alone(scratch / "alone/brellis-trees.h5");
 
     for (unsigned int iInstance = 0; iInstance < nInstances; ++iInstance)

@@ -1,7 +1,7 @@
 #include "FrameworkInstance.h"
 
 #include "Api/KestovaApi.h"
-#include "ContentRegistration.h"
+#include "Brellis/ContentRegistration.h"
 
 #include "KestovaImpl.h"
 
@@ -16,7 +16,7 @@ using namespace kestova;
 FrameworkInstance::FrameworkInstance(const std::string &algorithmElements, const std::string &frameworkSettings) :
     m_pKestova(std::make_unique<Kestova>())
 {
-    this->Require(brellis_run::RegisterExampleContent(*m_pKestova), "registering the example content");
+    this->Require(BrellisRegisterContent(*m_pKestova), "registering the example content");
     this->Require(KestovaApi::RegisterAlgorithmFactory(*m_pKestova, "Stopwatch", new StopwatchAlgorithm::Factory(m_stopwatchTimes)),
         "registering the stopwatch");
     const std::string xml("<kestova><IsMonitoringEnabled>false</IsMonitoringEnabled>" + frameworkSettings + algorithmElements + "</kestova>");

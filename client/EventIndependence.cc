@@ -1,7 +1,5 @@
 #include "EventIndependence.h"
 
-#include "ContentRegistration.h"
-
 #include "Api/KestovaApi.h"
 #include "Xml/tinyxml.h"
 
@@ -12,6 +10,14 @@ using namespace kestova;
 
 namespace
 {
+
+/// Whether the registered algorithm type carries a random engine from event to event unless the run seeds random
+/// engines per event ("CreateAdditionalCaloHits", "SelectHitSubset"): its draws for an event then depend on every
+/// event that the same instance processed before, so its events cannot be split among instances or slices.
+bool CarriesRandomEngineAcrossEvents(const std::string &algorithmType)
+{
+    return ("CreateAdditionalCaloHits" == algorithmType) || ("SelectHitSubset" == algorithmType);
+}
 
 /// The first <algorithm> element, at any depth, of a type that carries a random engine across events; null if none.
 const TiXmlElement *FindEventToEventState(const TiXmlElement *const pXmlElement)

@@ -1,6 +1,6 @@
 #include "RunJob.h"
 
-#include "ContentRegistration.h"
+#include "ContentLibrary.h"
 #include "EventFiles.h"
 #include "EventIndependence.h"
 #include "EventLoop.h"
@@ -9,6 +9,7 @@
 #include "ThreadedEventLoop.h"
 
 #include "Api/KestovaApi.h"
+#include "Brellis/ContentRegistration.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
 #include <iostream>
@@ -88,9 +89,11 @@ int RunJob::Execute()
 
 ExitCode RunJob::Configure()
 {
-    if (STATUS_CODE_SUCCESS != RegisterExampleContent(m_kestova))
+    std::string registrationError;
+
+    if (!this->RegisterContent(m_kestova, registrationError))
     {
-        std::cerr << "brellis-run: the example content could not be registered" << std::endl;
+        std::cerr << "brellis-run: " << registrationError << std::endl;
         return EXIT_CONFIGURATION;
     }
 
@@ -121,16 +124,42 @@ ExitCode RunJob::Configure()
     return EXIT_OK;
 }
 
+bool RunJob::RegisterContent(const Kestova &kestova, std::string &errorMessage) const
+{
+    if (STATUS_CODE_SUCCESS != BrellisRegisterContent(kestova))
+    {
+        errorMessage = "the example content could not be registered: " + KestovaApi::GetLastErrorMessage(kestova);
+        return false;
+    }
+
+    for (const std::string &libraryName : m_options.m_contentLibraries)
+    {
+        if (!LoadContentLibrary(kestova, libraryName, errorMessage))
+        {
+            errorMessage = "--load " + libraryName + ": " + errorMessage;
+            return false;
+        }
+    }
+
+    return true;
+}
+
 ExitCode RunJob::MakeFurtherInstances()
 {
     for (unsigned int iInstance = 1; iInstance < m_options.m_nThreads; ++iInstance)
     {
         m_furtherInstances.push_back(std::make_unique<Kestova>());
         const Kestova &kestova(*m_furtherInstances.back());
-        StatusCode statusCode(RegisterExampleContent(kestova));
+        std::string registrationError;
+
+        if (!this->RegisterContent(kestova, registrationError))
+        {
+            std::cerr << "brellis-run: instance " << iInstance + 1 << " of --threads: " << registrationError << std::endl;
+            return EXIT_CONFIGURATION;
+        }
 
         // The first instance has told what configuring prints; the others would only repeat it.
-        if (STATUS_CODE_SUCCESS == statusCode)
+        StatusCode statusCode(STATUS_CODE_SUCCESS);
         {
             const DiscardedStreams discardedStreams;
             statusCode = KestovaApi::ReadSettingsFromString(kestova, KestovaApi::GetRunConfigurationText(m_kestova),

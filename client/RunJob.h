@@ -29,6 +29,10 @@ private:
 
     /// The instances beyond the first that --threads asks for, configured alike from the text the first one read.
     ExitCode MakeFurtherInstances();
+
+    /// Registers the example content, then that of each --load library, with the instance; false with the line to
+    /// print when one cannot be registered.
+    bool RegisterContent(const kestova::Kestova &kestova, std::string &errorMessage) const;
     ExitCode OpenEventFiles();
 
     /// Moves the run to its first event (--skip): the input file's events before it are read and dropped.

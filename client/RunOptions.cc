@@ -86,6 +86,16 @@ bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, st
             std::string &fileName(("--input" == argument) ? options.m_inputFileName : options.m_outputFileName);
             fileName = argv[++index];
         }
+        else if ("--load" == argument)
+        {
+            if (!hasValue)
+            {
+                errorMessage = "--load needs the file name of a shared library";
+                return false;
+            }
+
+            options.m_contentLibraries.push_back(argv[++index]);
+        }
         else
         {
             errorMessage = "unknown argument \"" + argument + "\"";
@@ -99,7 +109,7 @@ bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, st
 std::string GetUsage()
 {
     return "Usage: brellis-run [--config FILE] [--events N] [--skip N] [--threads N] [--input FILE]\n"
-           "                   [--write-events FILE]\n"
+           "                   [--write-events FILE] [--load LIBRARY]...\n"
            "\n"
            "Runs the algorithms of a run configuration over events with the Brellis example content.\n"
            "\n"
@@ -118,6 +128,10 @@ std::string GetUsage()
            "                       its last event, a file cut inside an event is an error\n"
            "  --write-events FILE  write every processed event, with the hits made during it, to an event file: XML\n"
            "                       for a name ending in .xml, binary otherwise; it takes that name when the run ends\n"
+           "  --load LIBRARY       load a content library of one's own (a shared library) beside the example content:\n"
+           "                       its BrellisRegisterContent function registers its algorithms, tools and plugins\n"
+           "                       before the run configuration is read; repeatable, loaded in order. A name with a\n"
+           "                       \"/\" is a path (./libMine.so); one without is looked up as the dynamic loader does\n"
            "  --help               show this text\n"
            "\n"
            "A configuration with an algorithm that carries a random engine from event to event (CreateAdditionalCaloHits,\n"
@@ -130,8 +144,9 @@ std::string GetUsage()
            "the run lasts.\n"
            "\n"
            "Exit codes: 0 every event succeeded; 1 an algorithm failed (earlier events are kept);\n"
-           "2 bad command line; 3 the run configuration cannot be read or used; 4 an event file cannot be read or written;\n"
-           "5 a monitoring output (its folder, a picture, a tree file) cannot be written;\n"
+           "2 bad command line; 3 the run configuration or a --load library cannot be read or used;\n"
+           "4 an event file cannot be read or written; 5 a monitoring output (its folder, a picture, a tree file)\n"
+           "cannot be written;\n"
            "130 stopped by SIGINT, 143 stopped by SIGTERM (after the end of the run).\n";
 }
 

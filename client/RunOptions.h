@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace brellis_run
 {
@@ -31,6 +32,7 @@ struct RunOptions
     unsigned int m_nThreads = 1;      ///< framework instances processing events at the same time (--threads)
     std::string m_inputFileName;      ///< the event file whose events are the input; none when empty
     std::string m_outputFileName;     ///< the event file that receives every processed event; none when empty
+    std::vector<std::string> m_contentLibraries; ///< the content libraries to load (--load), in order
     bool m_showHelp = false;
 };
 

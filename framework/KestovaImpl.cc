@@ -66,46 +66,58 @@ KestovaImpl::~KestovaImpl()
     (void)this->EndRun();
 }
 
+StatusCode KestovaImpl::CheckRegistration(const std::string &kind, const std::string &name, const bool hasObject, const bool isNameTaken)
+{
+    StatusCode statusCode(STATUS_CODE_SUCCESS);
+
+    if (!hasObject || name.empty())
+    {
+        statusCode = STATUS_CODE_INVALID_PARAMETER;
+        m_lastErrorMessage = "registration refused: " + kind + (hasObject ? " has no name" : " \"" + name + "\" is a null pointer");
+    }
+    else if (m_isRunEnded || m_hasReadSettings)
+    {
+        statusCode = STATUS_CODE_NOT_ALLOWED;
+        m_lastErrorMessage = "registration refused: " + kind + " \"" + name + "\" comes after the run configuration was read";
+    }
+    else if (isNameTaken)
+    {
+        statusCode = STATUS_CODE_ALREADY_PRESENT;
+        m_lastErrorMessage = "registration refused: " + kind + " \"" + name + "\" is already registered";
+    }
+
+    return statusCode;
+}
+
 StatusCode KestovaImpl::RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory)
 {
-    if (!pFactory || type.empty())
-        return STATUS_CODE_INVALID_PARAMETER;
+    const StatusCode statusCode(this->CheckRegistration("the algorithm type", type, !!pFactory, m_algorithmFactories.count(type) > 0));
 
-    if (m_isRunEnded || m_hasReadSettings)
-        return STATUS_CODE_NOT_ALLOWED;
+    if (STATUS_CODE_SUCCESS == statusCode)
+        m_algorithmFactories.emplace(type, std::move(pFactory));
 
-    if (!m_algorithmFactories.emplace(type, std::move(pFactory)).second)
-        return STATUS_CODE_ALREADY_PRESENT;
-
-    return STATUS_CODE_SUCCESS;
+    return statusCode;
 }
 
 StatusCode KestovaImpl::RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory)
 {
-    if (!pFactory || type.empty())
-        return STATUS_CODE_INVALID_PARAMETER;
+    const StatusCode statusCode(
+        this->CheckRegistration("the algorithm tool type", type, !!pFactory, m_algorithmToolFactories.count(type) > 0));
 
-    if (m_isRunEnded || m_hasReadSettings)
-        return STATUS_CODE_NOT_ALLOWED;
+    if (STATUS_CODE_SUCCESS == statusCode)
+        m_algorithmToolFactories.emplace(type, std::move(pFactory));
 
-    if (!m_algorithmToolFactories.emplace(type, std::move(pFactory)).second)
-        return STATUS_CODE_ALREADY_PRESENT;
-
-    return STATUS_CODE_SUCCESS;
+    return statusCode;
 }
 
 StatusCode KestovaImpl::RegisterPlugin(const PluginKind kind, const std::string &name, std::unique_ptr<Process> pPlugin)
 {
-    if (!pPlugin || name.empty())
-        return STATUS_CODE_INVALID_PARAMETER;
+    const StatusCode statusCode(this->CheckRegistration("the plugin", name, !!pPlugin, m_plugins.count(name) > 0));
 
-    if (m_isRunEnded || m_hasReadSettings)
-        return STATUS_CODE_NOT_ALLOWED;
+    if (STATUS_CODE_SUCCESS == statusCode)
+        m_plugins.emplace(name, RegisteredPlugin{kind, std::move(pPlugin)});
 
-    if (!m_plugins.emplace(name, RegisteredPlugin{kind, std::move(pPlugin)}).second)
-        return STATUS_CODE_ALREADY_PRESENT;
-
-    return STATUS_CODE_SUCCESS;
+    return statusCode;
 }
 
 StatusCode KestovaImpl::RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin)

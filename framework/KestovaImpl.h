@@ -127,6 +127,8 @@ private:
         std::unique_ptr<Process> m_pPlugin;
     };
 
+    /// The status of a registration of that kind and name, and a message naming it when it is refused.
+    StatusCode CheckRegistration(const std::string &kind, const std::string &name, const bool hasObject, const bool isNameTaken);
     StatusCode RegisterPlugin(const PluginKind kind, const std::string &name, std::unique_ptr<Process> pPlugin);
     /// ReadSettings once the file name is known and the configuration has not been read before.
     StatusCode ReadConfiguration(const std::string &xmlText);

@@ -1,7 +1,7 @@
 #include "FuzzingEnvironment.h"
 
 #include "Api/KestovaApi.h"
-#include "ContentRegistration.h"
+#include "Brellis/ContentRegistration.h"
 #include "ExampleObjects/ExampleCaloHit.h"
 
 #include <cstdio>
@@ -134,7 +134,7 @@ std::string FuzzingEnvironment::ReadFile(const std::string &path)
 
 void FuzzingEnvironment::RegisterContent(const Kestova &kestova)
 {
-    if (STATUS_CODE_SUCCESS != brellis_run::RegisterExampleContent(kestova))
+    if (STATUS_CODE_SUCCESS != BrellisRegisterContent(kestova))
         Fail("the example content cannot be registered");
 }
 

@@ -1,5 +1,5 @@
 #include "Api/KestovaApi.h"
-#include "ContentRegistration.h"
+#include "Brellis/ContentRegistration.h"
 #include "ExampleObjects/ExampleCaloHit.h"
 #include "Persistency/BinaryFileWriter.h"
 #include "Persistency/XmlFileWriter.h"
@@ -88,7 +88,7 @@ bool WriteSeed(const std::string &fileName, const std::vector<SeedEvent> &events
 {
     Kestova kestova;
 
-    if ((STATUS_CODE_SUCCESS != brellis_run::RegisterExampleContent(kestova)) ||
+    if ((STATUS_CODE_SUCCESS != BrellisRegisterContent(kestova)) ||
         (STATUS_CODE_SUCCESS != KestovaApi::ReadSettingsFromString(kestova, "<kestova/>")))
         return false;
 

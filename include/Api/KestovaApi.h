@@ -74,7 +74,7 @@ public:
     /// Further calls on the instance are refused with STATUS_CODE_NOT_ALLOWED.
     static StatusCode EndRun(const Kestova &kestova);
 
-    /// What went wrong in the last failing ReadSettings or ProcessEvent, in one line.
+    /// What went wrong in the last refused registration, failing ReadSettings or ProcessEvent, in one line.
     static const std::string &GetLastErrorMessage(const Kestova &kestova);
 
     /// The number of events processed so far.

@@ -2,7 +2,7 @@
 #include "ScratchDirectory.h"
 #include "TreeFileReader.h"
 
-#include "ContentRegistration.h"
+#include "Brellis/ContentRegistration.h"
 #include "EventFileOutput.h"
 #include "EventLoop.h"
 #include "ThreadedEventLoop.h"
@@ -187,7 +187,7 @@ RunOutputs RunInProcess(const ScratchDirectory &scratch, const unsigned int nIns
     {
         instances.push_back(std::make_unique<Kestova>());
         const Kestova &kestova(*instances.back());
-        EXPECT_EQ(STATUS_CODE_SUCCESS, brellis_run::RegisterExampleContent(kestova));
+        EXPECT_EQ(STATUS_CODE_SUCCESS, BrellisRegisterContent(kestova));
         EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(kestova, "Stall", new StallingAlgorithm::Factory));
         EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ReadSettingsFromString(kestova, configuration));
         pointers.push_back(&kestova);

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Checks that --help tells the truth: it prints on stdout alone, every option it lists is accepted with a value of the
-# kind it names (FILE, N), and the exit codes it lists are the ones the program uses.
+# kind it names (FILE, N, LIBRARY), and the exit codes it lists are the ones the program uses.
 set -u
 program=$1
 config=$2
+library=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -23,6 +24,7 @@ echo "$options" | {
             "--write-events FILE") set -- "$option" "$work/written.xml" ;;
             *" FILE") set -- "$option" "$config" ;;
             *" N") set -- "$option" 1 --config "$config" ;;
+            *" LIBRARY") set -- "$option" "$library" --config "$config" ;;
             *" ") set -- "$option" ;;
             *) echo "FAILED: $option takes a $value, which this check does not know"; exit 1 ;;
         esac

@@ -1,6 +1,6 @@
 #include "FrameworkHarness.h"
 
-#include "ContentRegistration.h"
+#include "Brellis/ContentRegistration.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ FrameworkHarness::FrameworkHarness(const bool registerExampleContent) : m_pKesto
 {
     if (registerExampleContent)
     {
-        EXPECT_EQ(STATUS_CODE_SUCCESS, brellis_run::RegisterExampleContent(*m_pKestova));
+        EXPECT_EQ(STATUS_CODE_SUCCESS, BrellisRegisterContent(*m_pKestova));
     }
 }
 

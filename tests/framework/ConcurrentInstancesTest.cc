@@ -2,7 +2,7 @@
 #include "TreeFileReader.h"
 
 #include "Api/KestovaApi.h"
-#include "ContentRegistration.h"
+#include "Brellis/ContentRegistration.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ std::string DefaultChainWritingTo(const std::string &folder)
 void RunDefaultChain(const std::string &folder, const unsigned int nEvents)
 {
     const Kestova kestova;
-    ASSERT_EQ(STATUS_CODE_SUCCESS, brellis_run::RegisterExampleContent(kestova));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, BrellisRegisterContent(kestova));
     ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ReadSettingsFromString(kestova, DefaultChainWritingTo(folder)));
 
     for (unsigned int iEvent = 0; iEvent < nEvents; ++iEvent)

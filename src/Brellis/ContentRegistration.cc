@@ -1,4 +1,4 @@
-#include "ContentRegistration.h"
+#include "Brellis/ContentRegistration.h"
 
 #include "Api/KestovaApi.h"
 #include "ExampleAlgorithmTools/ExampleAlgorithmTool.h"
@@ -22,12 +22,12 @@
 #include "ExamplePlugins/ExampleParticleIdPlugin.h"
 #include "ExamplePlugins/ExamplePseudoLayerPlugin.h"
 
-namespace brellis_run
-{
-
 using namespace kestova;
 
-StatusCode RegisterExampleContent(const Kestova &kestova)
+/// Every algorithm and tool of the example library is registered under its class name without the "Algorithm" suffix
+/// ("CreateClusters"), the tool as "ExampleAlgorithmTool", the plugins as "ExampleEnergyCorrection",
+/// "ExampleParticleId" and "ExamplePseudoLayer".
+StatusCode BrellisRegisterContent(const Kestova &kestova)
 {
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "AccessLists", new brellis::AccessListsAlgorithm::Factory));
     RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CreateAdditionalCaloHits",
@@ -69,10 +69,3 @@ StatusCode RegisterExampleContent(const Kestova &kestova)
 
     return STATUS_CODE_SUCCESS;
 }
-
-bool CarriesRandomEngineAcrossEvents(const std::string &algorithmType)
-{
-    return ("CreateAdditionalCaloHits" == algorithmType) || ("SelectHitSubset" == algorithmType);
-}
-
-} // namespace brellis_run

@@ -1,0 +1,53 @@
+// A content library for the tests of brellis-run --load. What its registration does is chosen when it is built:
+// GREETING_TYPE="Name" registers an algorithm of that type, which prints one line per event naming its type;
+// REGISTRATION_FAILS returns a failure, REGISTRATION_THROWS throws, NO_REGISTRATION_FUNCTION defines none.
+#include "Api/KestovaApi.h"
+#include "Brellis/ContentRegistration.h"
+#include "Kestova/Algorithm.h"
+
+#include <iostream>
+
+using namespace kestova;
+
+namespace
+{
+
+class GreetingAlgorithm : public Algorithm
+{
+public:
+    class Factory : public AlgorithmFactory
+    {
+    public:
+        Algorithm *CreateAlgorithm() const override { return new GreetingAlgorithm; }
+    };
+
+private:
+    StatusCode ReadSettings(const TiXmlHandle) override { return STATUS_CODE_SUCCESS; }
+
+    StatusCode Run() override
+    {
+        std::cout << "--- greeting from " << this->GetType() << std::endl;
+        return STATUS_CODE_SUCCESS;
+    }
+};
+
+} // namespace
+
+#if defined(GREETING_TYPE)
+StatusCode BrellisRegisterContent(const Kestova &kestova)
+{
+    return KestovaApi::RegisterAlgorithmFactory(kestova, GREETING_TYPE, new GreetingAlgorithm::Factory);
+}
+#elif defined(REGISTRATION_FAILS)
+StatusCode BrellisRegisterContent(const Kestova &)
+{
+    return STATUS_CODE_FAILURE;
+}
+#elif defined(REGISTRATION_THROWS)
+StatusCode BrellisRegisterContent(const Kestova &)
+{
+    throw StatusCodeException(STATUS_CODE_NOT_INITIALIZED);
+}
+#elif !defined(NO_REGISTRATION_FUNCTION)
+#error "choose what the registration does"
+#endif

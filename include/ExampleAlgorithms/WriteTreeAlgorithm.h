@@ -26,6 +26,10 @@ private:
     kestova::StatusCode ReadSettings(const kestova::TiXmlHandle xmlHandle) override;
     kestova::StatusCode Run() override;
 
+    /// STATUS_CODE_INVALID_PARAMETER for a name that cannot name a tree in the file, where "/" separates names and
+    /// "." is the file's own top: such a tree would be refused at the end of the run, with every entry lost.
+    static kestova::StatusCode CheckTreeName(const std::string &treeName);
+
     std::string m_fileName; ///< name of the file that receives the tree
     std::string m_treeName; ///< name of the tree in the monitoring library and in the file
 };

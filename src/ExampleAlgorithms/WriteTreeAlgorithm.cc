@@ -33,8 +33,14 @@ StatusCode WriteTreeAlgorithm::ReadSettings(const TiXmlHandle xmlHandle)
 {
     RETURN_ON_FAILURE(XmlHelper::ReadValue(xmlHandle, "FileName", m_fileName));
     RETURN_ON_FAILURE(XmlHelper::ReadValue(xmlHandle, "TreeName", m_treeName));
+    RETURN_ON_FAILURE(CheckTreeName(m_treeName));
 
     return STATUS_CODE_SUCCESS;
+}
+
+StatusCode WriteTreeAlgorithm::CheckTreeName(const std::string &treeName)
+{
+    return (("." == treeName) || (std::string::npos != treeName.find('/'))) ? STATUS_CODE_INVALID_PARAMETER : STATUS_CODE_SUCCESS;
 }
 
 StatusCode WriteTreeAlgorithm::Run()

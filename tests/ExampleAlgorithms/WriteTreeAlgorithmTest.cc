@@ -181,6 +181,31 @@ TEST_F(WriteTreeAlgorithmTest, MissingNameFailsReadSettingsWithNotFoundAndStopsT
     }
 }
 
+TEST_F(WriteTreeAlgorithmTest, TreeNameThatCannotNameATreeInTheFileIsRefusedWhenTheSettingsAreRead)
+{
+    // Refused at the end instead, such a name would lose every entry of the run.
+    for (const std::string treeName : {"a/b", "/", "."})
+    {
+        SCOPED_TRACE(treeName);
+        FrameworkHarness harness(false);
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "WriteTree",
+                                                                            new brellis::WriteTreeAlgorithm::Factory));
+        const std::string output(CaptureStdout(
+            [&]()
+            {
+                EXPECT_EQ(STATUS_CODE_INVALID_PARAMETER,
+                          harness.Configure("<algorithm type=\"WriteTree\"><FileName>trees.h5</FileName><TreeName>" + treeName +
+                                                "</TreeName></algorithm>",
+                                            "<IsMonitoringEnabled>true</IsMonitoringEnabled>", false));
+            }));
+
+        EXPECT_EQ(0u,
+                  output.find("CheckTreeName(m_treeName) return STATUS_CODE_INVALID_PARAMETER\n    in function: ReadSettings\n"))
+            << output;
+        EXPECT_EQ(3, std::count(output.begin(), output.end(), '\n')) << output;
+    }
+}
+
 TEST_F(WriteTreeAlgorithmTest, NamesWithBlanksKeepTheirFirstWord)
 {
     this->Configure("<FileName>" + m_fileName + " extra</FileName><TreeName>cluster tree</TreeName>", true);

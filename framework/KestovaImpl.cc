@@ -222,6 +222,20 @@ StatusCode KestovaImpl::ReadConfiguration(const std::string &xmlText)
 
     const TiXmlElement *const pRootElement(document.RootElement());
 
+    // TinyXML ends a declaration at its first ">", so the declarations inside a DOCTYPE's subset end the document
+    // early, before its root element, without an error of its own.
+    for (const TiXmlNode *pXmlNode = document.FirstChild(); !pRootElement && pXmlNode; pXmlNode = pXmlNode->NextSibling())
+    {
+        if (pXmlNode->ToUnknown() && (0 == pXmlNode->ValueStr().compare(0, 8, "!DOCTYPE")) &&
+            (std::string::npos != pXmlNode->ValueStr().find('[')))
+        {
+            return this->ConfigurationError(nullptr,
+                "not a usable XML file: the DOCTYPE at line " + std::to_string(pXmlNode->Row()) +
+                    " has an internal subset (\"[...]\"), which the XML reader cannot read",
+                STATUS_CODE_FAILURE);
+        }
+    }
+
     if (!pRootElement || ("kestova" != pRootElement->ValueStr()))
         return this->ConfigurationError(pRootElement, "the root element must be <kestova>", STATUS_CODE_INVALID_PARAMETER);
 

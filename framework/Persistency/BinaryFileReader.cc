@@ -51,13 +51,19 @@ StatusCode BinaryFileReader::ReadHeader()
     const std::uint64_t headerSize(BINARY_FORMAT_TAG.size() + sizeof(unsigned int));
     std::string tag(BINARY_FORMAT_TAG.size(), '\0');
 
-    if ((m_fileSize < headerSize) || (STATUS_CODE_SUCCESS != this->ReadBytes(&tag[0], tag.size())) || (tag != BINARY_FORMAT_TAG))
+    if ((m_fileSize < tag.size()) || (STATUS_CODE_SUCCESS != this->ReadBytes(&tag[0], tag.size())) || (tag != BINARY_FORMAT_TAG))
     {
         const FileType fileType(DetectFileType(this->GetFileName()));
         return this->Fail(STATUS_CODE_FAILURE,
                           "is not a binary event file: " +
                               ((XML == fileType) ? std::string("it looks like XML (an XML event file is read with XmlFileReader)")
                                                  : "it does not begin with the tag " + BINARY_FORMAT_TAG));
+    }
+
+    if (m_fileSize < headerSize)
+    {
+        return this->Fail(STATUS_CODE_FAILURE, "is a binary event file, but the file ends inside its header, which needs " +
+                                                   std::to_string(headerSize) + " bytes: it has " + std::to_string(m_fileSize));
     }
 
     unsigned int version(0);

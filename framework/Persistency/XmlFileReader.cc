@@ -131,6 +131,10 @@ StatusCode XmlFileReader::ReadHeader()
     if (static_cast<std::size_t>(m_file.gcount()) != start.size())
         return this->Fail(STATUS_CODE_FAILURE, "cannot be read");
 
+    // A file shorter than the limit ends before what is looked for; a longer one holds it too late.
+    const bool isWholeFile(start.size() == m_fileSize);
+    const std::string withinLimit(" within its first " + std::to_string(MAX_HEADER_SIZE) + " bytes");
+
     if (0 == start.compare(0, BINARY_FORMAT_TAG.size(), BINARY_FORMAT_TAG))
         return this->Fail(STATUS_CODE_FAILURE,
                           "is not an XML event file: it is a binary event file (read with BinaryFileReader)");
@@ -145,10 +149,13 @@ StatusCode XmlFileReader::ReadHeader()
 
         if ((position >= start.size()) || ('<' != start[position]))
         {
-            return this->Fail(STATUS_CODE_FAILURE, (0 == position)
-                                                       ? "is not an XML event file: it is not XML"
-                                                       : "is not an XML event file: no root element begins within its first " +
-                                                             std::to_string(MAX_HEADER_SIZE) + " bytes");
+            if (0 == position)
+                return this->Fail(STATUS_CODE_FAILURE, "is not an XML event file: it is not XML");
+
+            if (isWholeFile && (position >= start.size()))
+                return this->Fail(STATUS_CODE_FAILURE, "is not an XML event file: the file ends before its root element");
+
+            return this->Fail(STATUS_CODE_FAILURE, "is not an XML event file: no root element begins" + withinLimit);
         }
 
         std::string closing;
@@ -174,8 +181,9 @@ StatusCode XmlFileReader::ReadHeader()
         const std::size_t closingPosition(start.find(closing, position));
 
         if (std::string::npos == closingPosition)
-            return this->Fail(STATUS_CODE_FAILURE, "is not an XML event file: its prolog does not end within its first " +
-                                                       std::to_string(MAX_HEADER_SIZE) + " bytes");
+            return this->Fail(STATUS_CODE_FAILURE, isWholeFile
+                                                       ? "is not an XML event file: the file ends inside its prolog"
+                                                       : "is not an XML event file: its prolog does not end" + withinLimit);
 
         position = closingPosition + closing.size();
     }
@@ -189,8 +197,8 @@ StatusCode XmlFileReader::ReadHeader()
     const std::size_t tagEnd(start.find('>', tagStart));
 
     if (std::string::npos == tagEnd)
-        return this->Fail(STATUS_CODE_FAILURE, "the start tag of its root element does not end within its first " +
-                                                   std::to_string(MAX_HEADER_SIZE) + " bytes");
+        return this->Fail(STATUS_CODE_FAILURE, isWholeFile ? "the file ends inside the start tag of its root element"
+                                                           : "the start tag of its root element does not end" + withinLimit);
 
     const std::string rootTag(start.substr(tagStart, tagEnd + 1 - tagStart));
     m_isRootClosed = ('/' == start[tagEnd - 1]);

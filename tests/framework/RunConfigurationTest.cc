@@ -136,6 +136,8 @@ TEST(RunConfiguration, UnreadableOrMalformedFileIsNamedInTheMessage)
         {WriteFile("not-xml.xml", "<kestova><algorithm type=\"Counter\"></kestova"), STATUS_CODE_FAILURE,
          "not a readable XML file"},
         {"/dev/zero", STATUS_CODE_FAILURE, "not a usable XML file: it is larger than 16 MiB"},
+        {WriteFile("doctype.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE kestova [\n<!ELEMENT kestova ANY>\n]>\n<kestova/>\n"),
+         STATUS_CODE_FAILURE, "the DOCTYPE at line 2 has an internal subset (\"[...]\"), which the XML reader cannot read"},
         {WriteFile("memory.xml", "<kestova><algorithm type=\"OutOfMemoryReadSettings\"/></kestova>"), STATUS_CODE_FAILURE,
          "memory ran out while the run configuration was read"}};
 

@@ -546,7 +546,10 @@ TEST(BinaryEventFile, FileOfAnotherKindOrVersionIsRefused)
          {"hello\n", "does not begin with the tag KestovaEventFile"},
          {EMPTY_XML_EVENT_FILE, "it looks like XML"},
          {RUN_CONFIGURATION, "it looks like XML"},
-         {std::string("KestovaEventFile\x02\x00\x00\x00", 20), "format version 2, but this reader reads version 1"}});
+         {std::string("KestovaEventFile\x02\x00\x00\x00", 20), "format version 2, but this reader reads version 1"},
+         {"KestovaEventFil", "does not begin with the tag KestovaEventFile"},
+         {"KestovaEventFile", "the file ends inside its header, which needs 20 bytes: it has 16"},
+         {std::string("KestovaEventFile\x01\x00\x00", 19), "the file ends inside its header, which needs 20 bytes: it has 19"}});
 }
 
 TEST(XmlEventFile, FileOfAnotherKindOrVersionIsRefused)
@@ -557,7 +560,13 @@ TEST(XmlEventFile, FileOfAnotherKindOrVersionIsRefused)
          {BinaryHeaderBytes(), "it is a binary event file"},
          {RUN_CONFIGURATION, "its root element is <kestova>"},
          {"<?xml version=\"1.0\" ?>\n<KestovaEventFile version=\"2\">\n</KestovaEventFile>\n", "format version 2"},
-         {"<KestovaEventFile>\n</KestovaEventFile>\n", "records no format version"}});
+         {"<KestovaEventFile>\n</KestovaEventFile>\n", "records no format version"},
+         // Files shorter than the part of a file that the header must lie in end before what is looked for.
+         {"<?xml version=\"1.0\"?>\n<!-- A comment", "the file ends inside its prolog"},
+         {"<?xml version=\"1.0\"?>\n", "the file ends before its root element"},
+         {"<KestovaEventFile version=\"1\"", "the file ends inside the start tag of its root element"},
+         {"<!--" + std::string(5000, ' '), "its prolog does not end within its first 4096 bytes"},
+         {std::string(5000, '\n') + "<KestovaEventFile version=\"1\">", "no root element begins within its first 4096 bytes"}});
 }
 
 TEST(XmlEventFile, EmptyFileHoldsNoEvent)

@@ -97,11 +97,22 @@ ExitCode RunJob::Configure()
         return EXIT_CONFIGURATION;
     }
 
-    if (STATUS_CODE_SUCCESS != KestovaApi::ReadSettings(m_kestova, m_options.m_configFileName))
+    const StatusCode readStatusCode(KestovaApi::ReadSettings(m_kestova, m_options.m_configFileName));
+    const std::vector<std::string> &warnings(KestovaApi::GetConfigurationWarnings(m_kestova));
+
+    // Settings that nothing read are told first: a misspelt one may be why a required one is missing.
+    for (const std::string &warning : warnings)
+        std::cerr << "brellis-run: " << (m_options.m_isStrict ? "configuration error (--strict): " : "warning: ") << warning
+                  << std::endl;
+
+    if (STATUS_CODE_SUCCESS != readStatusCode)
     {
         std::cerr << "brellis-run: configuration error: " << KestovaApi::GetLastErrorMessage(m_kestova) << std::endl;
         return EXIT_CONFIGURATION;
     }
+
+    if (m_options.m_isStrict && !warnings.empty())
+        return EXIT_CONFIGURATION;
 
     std::string errorMessage;
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace brellis_run
 {
@@ -28,16 +29,53 @@ bool IsReadable(const std::string &fileName)
 
 } // namespace
 
-bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, std::string &errorMessage)
+bool ParseRunOptions(int originalArgc, const char *const originalArgv[], RunOptions &options, std::string &errorMessage)
 {
+    // "--opt=value" is read as "--opt value"; a value given so to an option that takes none is refused.
+    std::vector<std::string> words;
+    std::vector<bool> isInlineValue;
+
+    for (int index = 0; index < originalArgc; ++index)
+    {
+        const std::string word(originalArgv[index]);
+        const std::string::size_type equalsPosition(((index > 0) && (0 == word.rfind("--", 0))) ? word.find('=')
+                                                                                                : std::string::npos);
+        words.push_back(word.substr(0, equalsPosition));
+        isInlineValue.push_back(false);
+
+        if (std::string::npos != equalsPosition)
+        {
+            words.push_back(word.substr(equalsPosition + 1));
+            isInlineValue.push_back(true);
+        }
+    }
+
+    std::vector<const char *> wordPointers;
+
+    for (const std::string &word : words)
+        wordPointers.push_back(word.c_str());
+
+    const int argc(static_cast<int>(words.size()));
+    const char *const *const argv(wordPointers.data());
+
     for (int index = 1; index < argc; ++index)
     {
+        if (isInlineValue[index])
+        {
+            errorMessage = std::string(argv[index - 1]) + " takes no value, not \"" + argv[index] + "\"";
+            return false;
+        }
+
         const std::string argument(argv[index]);
         const bool hasValue(index + 1 < argc);
 
         if (("--help" == argument) || ("-h" == argument))
         {
             options.m_showHelp = true;
+        }
+        else if ("--strict" == argument)
+        {
+            options.m_isStrict = true;
         }
         else if ("--config" == argument)
         {
@@ -109,7 +147,7 @@ bool ParseRunOptions(int argc, const char *const argv[], RunOptions &options, st
 std::string GetUsage()
 {
     return "Usage: brellis-run [--config FILE] [--events N] [--skip N] [--threads N] [--input FILE]\n"
-           "                   [--write-events FILE] [--load LIBRARY]...\n"
+           "                   [--write-events FILE] [--load LIBRARY]... [--strict]\n"
            "\n"
            "Runs the algorithms of a run configuration over events with the Brellis example content.\n"
            "\n"
@@ -132,7 +170,11 @@ std::string GetUsage()
            "                       its BrellisRegisterContent function registers its algorithms, tools and plugins\n"
            "                       before the run configuration is read; repeatable, loaded in order. A name with a\n"
            "                       \"/\" is a path (./libMine.so); one without is looked up as the dynamic loader does\n"
+           "  --strict             make a setting that no algorithm, tool or plugin reads (a misspelt one, say) an\n"
+           "                       error of the run configuration rather than a warning\n"
            "  --help               show this text\n"
+           "\n"
+           "An option's value may also follow it after \"=\": --events=10.\n"
            "\n"
            "A configuration with an algorithm that carries a random engine from event to event (CreateAdditionalCaloHits,\n"
            "SelectHitSubset) is refused with --skip or --threads above 1 unless it sets\n"

@@ -25,14 +25,15 @@ constexpr unsigned int MAX_THREADS = 256;
 /// What the command line asks for.
 struct RunOptions
 {
-    std::string m_configFileName;     ///< the run configuration; the shipped default when not given
-    unsigned int m_nEvents = 5;       ///< events to process
-    bool m_isNEventsGiven = false;    ///< whether --events was given
-    unsigned int m_nEventsToSkip = 0; ///< events of the run before the first one processed (--skip)
-    unsigned int m_nThreads = 1;      ///< framework instances processing events at the same time (--threads)
-    std::string m_inputFileName;      ///< the event file whose events are the input; none when empty
-    std::string m_outputFileName;     ///< the event file that receives every processed event; none when empty
+    std::string m_configFileName;                ///< the run configuration; the shipped default when not given
+    unsigned int m_nEvents = 5;                  ///< events to process
+    bool m_isNEventsGiven = false;               ///< whether --events was given
+    unsigned int m_nEventsToSkip = 0;            ///< events of the run before the first one processed (--skip)
+    unsigned int m_nThreads = 1;                 ///< framework instances processing events at the same time (--threads)
+    std::string m_inputFileName;                 ///< the event file whose events are the input; none when empty
+    std::string m_outputFileName;                ///< the event file that receives every processed event; none when empty
     std::vector<std::string> m_contentLibraries; ///< the content libraries to load (--load), in order
+    bool m_isStrict = false;                     ///< whether a setting that nothing reads is an error (--strict)
     bool m_showHelp = false;
 };
 

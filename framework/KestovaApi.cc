@@ -128,6 +128,11 @@ const std::string &KestovaApi::GetRunConfigurationText(const Kestova &kestova)
     return KestovaImpl::Of(kestova).GetConfigurationText();
 }
 
+const std::vector<std::string> &KestovaApi::GetConfigurationWarnings(const Kestova &kestova)
+{
+    return KestovaImpl::Of(kestova).GetConfigurationWarnings();
+}
+
 StatusCode KestovaApi::CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,
     const ObjectFactory<object_creation::CaloHitParameters, CaloHit> &factory)
 {

@@ -3,6 +3,7 @@
 #include "Helpers/XmlHelper.h"
 
 #include "ObjectAccess.h"
+#include "SettingsAudit.h"
 #include "XmlLimits.h"
 #include "XmlParsing.h"
 
@@ -343,7 +344,7 @@ StatusCode KestovaImpl::ReadPluginSettings(const TiXmlElement *const pRootElemen
     }
 
     // Every registered plugin is adopted and configured, with an empty element when the configuration has none for it.
-    const TiXmlElement emptyElement("plugin");
+    TiXmlElement emptyElement("plugin");
 
     for (auto &nameAndPlugin : m_plugins)
     {
@@ -352,12 +353,14 @@ StatusCode KestovaImpl::ReadPluginSettings(const TiXmlElement *const pRootElemen
         Process &plugin(*nameAndPlugin.second.m_pPlugin);
         this->Adopt(plugin, nameAndPlugin.first, nameAndPlugin.first);
 
-        const StatusCode readStatusCode(plugin.ReadSettings(TiXmlHandle(const_cast<TiXmlElement *>(pXmlElement))));
+        std::string failureDetail;
+        const StatusCode readStatusCode(this->ReadProcessSettings(plugin, *pXmlElement, "plugin \"" + nameAndPlugin.first + "\"", failureDetail));
 
         if (STATUS_CODE_SUCCESS != readStatusCode)
         {
             return this->ConfigurationError(pXmlElement == &emptyElement ? nullptr : pXmlElement,
-                "plugin \"" + nameAndPlugin.first + "\": ReadSettings returned " + StatusCodeToString(readStatusCode), readStatusCode);
+                "plugin \"" + nameAndPlugin.first + "\": ReadSettings returned " + StatusCodeToString(readStatusCode) + failureDetail,
+                readStatusCode);
         }
 
         const StatusCode initializeStatusCode(plugin.Initialize());
@@ -442,6 +445,41 @@ std::string KestovaImpl::MakeInstanceName(const TiXmlElement *const pXmlElement,
     return type + "_" + std::to_string(++m_nInstancesByType[type]);
 }
 
+StatusCode KestovaImpl::ReadProcessSettings(Process &process, const TiXmlElement &xmlElement, const std::string &owner,
+    std::string &failureDetail)
+{
+    SettingsAudit settingsAudit(xmlElement);
+    const StatusCode statusCode(process.ReadSettings(TiXmlHandle(const_cast<TiXmlElement *>(&xmlElement))));
+    const std::vector<const TiXmlElement *> unreadElements(settingsAudit.GetUnreadElements());
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+    {
+        const std::string description(settingsAudit.DescribeFailure(statusCode));
+
+        if (description.empty())
+            return statusCode;
+
+        failureDetail = ": " + description;
+
+        // A setting that is missing may stand there under another name.
+        if (STATUS_CODE_NOT_FOUND == statusCode)
+        {
+            for (const TiXmlElement *const pUnreadElement : unreadElements)
+                failureDetail += "; no setting reads <" + pUnreadElement->ValueStr() + "> at line " + std::to_string(pUnreadElement->Row());
+        }
+
+        return statusCode;
+    }
+
+    for (const TiXmlElement *const pUnreadElement : unreadElements)
+    {
+        m_configurationWarnings.push_back(m_configurationFileName + ": line " + std::to_string(pUnreadElement->Row()) + ": <" +
+            pUnreadElement->ValueStr() + ">: no setting of " + owner + " reads it; it is ignored");
+    }
+
+    return STATUS_CODE_SUCCESS;
+}
+
 StatusCode KestovaImpl::CreateAlgorithm(const TiXmlElement *const pXmlElement, std::string &instanceName)
 {
     const char *const pType(pXmlElement->Attribute("type"));
@@ -471,10 +509,12 @@ StatusCode KestovaImpl::CreateAlgorithm(const TiXmlElement *const pXmlElement, s
 
     StatusCode statusCode(STATUS_CODE_SUCCESS);
     std::string stage("ReadSettings");
+    std::string failureDetail;
 
     try
     {
-        statusCode = algorithm.ReadSettings(TiXmlHandle(const_cast<TiXmlElement *>(pXmlElement)));
+        statusCode = this->ReadProcessSettings(
+            algorithm, *pXmlElement, "algorithm \"" + instanceName + "\" (type " + pType + ")", failureDetail);
 
         if (STATUS_CODE_SUCCESS == statusCode)
         {
@@ -489,7 +529,7 @@ StatusCode KestovaImpl::CreateAlgorithm(const TiXmlElement *const pXmlElement, s
     }
 
     if (STATUS_CODE_SUCCESS != statusCode)
-        return this->ConfigurationError(pXmlElement, stage + " returned " + StatusCodeToString(statusCode), statusCode);
+        return this->ConfigurationError(pXmlElement, stage + " returned " + StatusCodeToString(statusCode) + failureDetail, statusCode);
 
     return STATUS_CODE_SUCCESS;
 }
@@ -514,14 +554,16 @@ StatusCode KestovaImpl::CreateAlgorithmTool(const TiXmlElement *const pXmlElemen
     AlgorithmTool &tool(*pTool);
     m_algorithmTools.push_back(std::move(pTool));
 
-    StatusCode statusCode(tool.ReadSettings(TiXmlHandle(const_cast<TiXmlElement *>(pXmlElement))));
+    std::string failureDetail;
+    StatusCode statusCode(this->ReadProcessSettings(
+        tool, *pXmlElement, "tool \"" + tool.GetInstanceName() + "\" (type " + pType + ")", failureDetail));
 
     if (STATUS_CODE_SUCCESS == statusCode)
         statusCode = tool.Initialize();
 
     if (STATUS_CODE_SUCCESS != statusCode)
     {
-        this->AddConfigurationDetail(Describe(pXmlElement) + ": " + StatusCodeToString(statusCode));
+        this->AddConfigurationDetail(Describe(pXmlElement) + ": " + StatusCodeToString(statusCode) + failureDetail);
         return statusCode;
     }
 
@@ -554,6 +596,10 @@ void KestovaImpl::CloseScope()
 
 StatusCode KestovaImpl::RunAlgorithm(Algorithm &algorithm)
 {
+    // Refusals from earlier algorithms are not this one's; a daughter's is its parent's to tell too.
+    if (0 == m_scopeDepth)
+        m_contentRefusal.clear();
+
     this->OpenScope();
     Algorithm *const pOuterAlgorithm(m_pRunningAlgorithm);
     m_pRunningAlgorithm = &algorithm;
@@ -609,7 +655,8 @@ StatusCode KestovaImpl::RunAlgorithm(Algorithm &algorithm)
     if (STATUS_CODE_SUCCESS != statusCode)
     {
         m_lastErrorMessage = "algorithm \"" + algorithm.GetInstanceName() + "\" (type " + algorithm.GetType() + ") " +
-            (failure.empty() ? "returned " + StatusCodeToString(statusCode) : failure);
+            (failure.empty() ? "returned " + StatusCodeToString(statusCode) : failure) +
+            ((!m_contentRefusal.empty() && (m_contentRefusalCode == statusCode)) ? " (" + m_contentRefusal + ")" : "");
     }
 
     return statusCode;

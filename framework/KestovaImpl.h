@@ -93,6 +93,19 @@ public:
     const std::string &GetLastErrorMessage() const { return m_lastErrorMessage; }
     const std::string &GetConfigurationText() const { return m_configurationText; }
 
+    /// One line for each child element of an algorithm, tool or plugin that no setting of its ReadSettings read, in
+    /// the order they were found: "run.xml: line 7: <MinHitEnergi>: no setting of algorithm "CountHits_1" (type
+    /// CountHits) reads it; it is ignored".
+    const std::vector<std::string> &GetConfigurationWarnings() const { return m_configurationWarnings; }
+
+    /// Records why a content call was refused, for the message of the algorithm whose failure it causes
+    /// ("CaloHit::Create: the record's field m_inputEnergy is not set").
+    void NoteContentRefusal(const StatusCode statusCode, const std::string &refusal)
+    {
+        m_contentRefusalCode = statusCode;
+        m_contentRefusal = refusal;
+    }
+
     /// Records a run-configuration error that the framework found before reading the file's contents.
     StatusCode FileError(const std::string &fileName, const std::string &message, const StatusCode statusCode);
 
@@ -137,6 +150,11 @@ private:
     StatusCode ChoosePlugins(const TiXmlElement *const pRootElement);
     StatusCode ReadPluginChain(const TiXmlElement *const pXmlElement, std::vector<const EnergyCorrectionPlugin *> &chain);
     StatusCode ConfigurationError(const TiXmlElement *const pXmlElement, const std::string &message, const StatusCode statusCode);
+
+    /// Calls the process's ReadSettings with its element while the settings readers report to a SettingsAudit: when
+    /// it fails, failureDetail names the setting at fault (": the required setting <X> is missing"), else each child
+    /// element that no setting read becomes a configuration warning naming the owner ("algorithm "X_1" (type X)").
+    StatusCode ReadProcessSettings(Process &process, const TiXmlElement &xmlElement, const std::string &owner, std::string &failureDetail);
     void Adopt(Process &process, const std::string &type, const std::string &instanceName) const;
     std::string MakeInstanceName(const TiXmlElement *const pXmlElement, const std::string &type);
     void OpenScope();
@@ -173,6 +191,9 @@ private:
     std::string m_configurationText; ///< the run configuration as read
     std::string m_configurationDetail;
     std::string m_lastErrorMessage;
+    std::vector<std::string> m_configurationWarnings;
+    std::string m_contentRefusal;
+    StatusCode m_contentRefusalCode = STATUS_CODE_SUCCESS;
     unsigned int m_nEventsProcessed = 0;
     unsigned int m_eventNumber = 0; ///< of the event being processed, or of the next one
     unsigned int m_scopeDepth = 0;

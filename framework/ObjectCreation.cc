@@ -8,9 +8,29 @@
 
 #include "KestovaImpl.h"
 #include "ObjectAccess.h"
+#include "RecordFields.h"
 
 namespace object_creation
 {
+
+namespace
+{
+
+/// A creation refused for an unset field of the record names the field, for the message of the algorithm that fails.
+template <typename PARAMETERS>
+StatusCode NameUnsetField(KestovaImpl &kestova, const char *const pCallName, const PARAMETERS &parameters, const StatusCode statusCode)
+{
+    if (STATUS_CODE_NOT_INITIALIZED == statusCode)
+    {
+        const char *const pFieldName(kestova::FindUnsetField(parameters));
+        kestova.NoteContentRefusal(statusCode, std::string(pCallName) + ": " +
+            (pFieldName ? std::string("the record's field ") + pFieldName + " is not set" : std::string("the record is incomplete")));
+    }
+
+    return statusCode;
+}
+
+} // namespace
 
 template <>
 StatusCode CaloHit::Create(const Algorithm &algorithm, const Parameters &parameters, const Object *&pObject,
@@ -18,7 +38,9 @@ StatusCode CaloHit::Create(const Algorithm &algorithm, const Parameters &paramet
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateCaloHit));
-    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreateCaloHit(parameters, pObject, factory) : statusCode;
+    return (STATUS_CODE_SUCCESS == statusCode)
+        ? NameUnsetField(kestova, "CaloHit::Create", parameters, kestova.CreateCaloHit(parameters, pObject, factory))
+        : statusCode;
 }
 
 template <>
@@ -27,7 +49,9 @@ StatusCode Track::Create(const Algorithm &algorithm, const Parameters &parameter
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateTrack));
-    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreateTrack(parameters, pObject, factory) : statusCode;
+    return (STATUS_CODE_SUCCESS == statusCode)
+        ? NameUnsetField(kestova, "Track::Create", parameters, kestova.CreateTrack(parameters, pObject, factory))
+        : statusCode;
 }
 
 template <>
@@ -36,7 +60,9 @@ StatusCode MCParticle::Create(const Algorithm &algorithm, const Parameters &para
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateMCParticle));
-    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreateMCParticle(parameters, pObject, factory) : statusCode;
+    return (STATUS_CODE_SUCCESS == statusCode)
+        ? NameUnsetField(kestova, "MCParticle::Create", parameters, kestova.CreateMCParticle(parameters, pObject, factory))
+        : statusCode;
 }
 
 template <>
@@ -54,7 +80,9 @@ StatusCode Vertex::Create(const Algorithm &algorithm, const Parameters &paramete
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateVertex));
-    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreateVertex(parameters, pObject, factory) : statusCode;
+    return (STATUS_CODE_SUCCESS == statusCode)
+        ? NameUnsetField(kestova, "Vertex::Create", parameters, kestova.CreateVertex(parameters, pObject, factory))
+        : statusCode;
 }
 
 template <>
@@ -63,7 +91,9 @@ StatusCode ParticleFlowObject::Create(const Algorithm &algorithm, const Paramete
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreatePfo));
-    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreatePfo(parameters, pObject, factory) : statusCode;
+    return (STATUS_CODE_SUCCESS == statusCode)
+        ? NameUnsetField(kestova, "ParticleFlowObject::Create", parameters, kestova.CreatePfo(parameters, pObject, factory))
+        : statusCode;
 }
 
 // Hits, tracks and MC particles have no metadata that can change.

@@ -1,6 +1,7 @@
 #include "Helpers/XmlHelper.h"
 
 #include "KestovaImpl.h"
+#include "SettingsAudit.h"
 
 namespace kestova
 {
@@ -32,6 +33,15 @@ void XmlHelper::TokenizeString(const std::string &inputString, StringVector &tok
     }
 }
 
+StatusCode XmlHelper::NoteReading(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, const TiXmlElement *const pXmlElement,
+    const StatusCode statusCode, const char *const pExpected)
+{
+    if (SettingsAudit *const pSettingsAudit = SettingsAudit::Of(xmlHandle))
+        pSettingsAudit->NoteReading(xmlElementName, pXmlElement, statusCode, pExpected);
+
+    return statusCode;
+}
+
 namespace
 {
 
@@ -47,6 +57,11 @@ StatusCode ForEachListedElement(KestovaImpl &kestova, const ContentCall call, co
         return callStatusCode;
 
     const TiXmlElement *const pListElement(xmlHandle.FirstChildElement(listName).ToElement());
+
+    // The list element is a setting of its own; the elements in it are the daughters' and tools' own.
+    if (SettingsAudit *const pSettingsAudit = SettingsAudit::Of(xmlHandle))
+        pSettingsAudit->NoteReading(listName, pListElement, pListElement ? STATUS_CODE_SUCCESS : STATUS_CODE_NOT_FOUND,
+            ("a list of <" + expectedTag + " type=\"...\"> elements").c_str());
 
     if (!pListElement)
         return STATUS_CODE_NOT_FOUND;

@@ -6,6 +6,7 @@
 #include "Kestova/ObjectCreation.h"
 
 #include <string>
+#include <vector>
 
 namespace kestova
 {
@@ -51,6 +52,12 @@ public:
     /// The text of the run configuration that ReadSettings read (empty before), so that further instances of the same
     /// run can be configured alike (ReadSettingsFromString) without reading the file again.
     static const std::string &GetRunConfigurationText(const Kestova &kestova);
+
+    /// The warnings of the run configuration read so far, one line each: a child element of an algorithm, tool or
+    /// plugin that no setting of its ReadSettings read (through XmlHelper) is named with its line and its owner
+    /// ("run.xml: line 7: <MinHitEnergi>: no setting of algorithm "CountHits_1" (type CountHits) reads it; it is
+    /// ignored"). Daughter-list and tool-list elements count as read. The run goes on; the client decides.
+    static const std::vector<std::string> &GetConfigurationWarnings(const Kestova &kestova);
 
     /// Input of the current event: hits, tracks and MC particles join the "Input" lists.
     static StatusCode CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,

@@ -77,29 +77,93 @@ private:
         const char *const pText(pXmlElement->GetText());
         return pText ? pText : "";
     }
+
+    /// Tells the framework what a reader made of a setting: the element it found (null for none) and its result, so
+    /// that the framework can name the setting at which a failed ReadSettings stopped, and the child elements that no
+    /// setting read. pExpected describes a text that the reader takes ("a number"). Returns the status code.
+    static StatusCode NoteReading(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, const TiXmlElement *const pXmlElement,
+        const StatusCode statusCode, const char *const pExpected);
 };
+
+/// What a reader of values of type T takes, as the framework's messages say it.
+template <typename T>
+inline const char *DescribeReadableText()
+{
+    return "a value of the setting's type";
+}
+
+template <>
+inline const char *DescribeReadableText<float>()
+{
+    return "a number";
+}
+
+template <>
+inline const char *DescribeReadableText<double>()
+{
+    return "a number";
+}
+
+template <>
+inline const char *DescribeReadableText<int>()
+{
+    return "a whole number";
+}
+
+template <>
+inline const char *DescribeReadableText<unsigned int>()
+{
+    return "a whole number of 0 or more";
+}
+
+template <>
+inline const char *DescribeReadableText<std::string>()
+{
+    return "a text";
+}
+
+template <>
+inline const char *DescribeReadableText<bool>()
+{
+    return "true, false, 1 or 0";
+}
+
+/// The same for a reader of a list of values of type T.
+template <typename T>
+inline const char *DescribeReadableList()
+{
+    return "values separated by spaces";
+}
+
+template <>
+inline const char *DescribeReadableList<float>()
+{
+    return "numbers separated by spaces";
+}
 
 template <typename T>
 inline StatusCode XmlHelper::ReadValue(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, T &t)
 {
     const TiXmlElement *const pXmlElement(xmlHandle.FirstChildElement(xmlElementName).Element());
+    const char *const pExpected(DescribeReadableText<T>());
 
     if (!pXmlElement)
-        return STATUS_CODE_NOT_FOUND;
+        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_NOT_FOUND, pExpected);
 
     if (!StringToType(std::string(GetElementText(pXmlElement)), t))
-        return STATUS_CODE_FAILURE;
+        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_FAILURE, pExpected);
 
-    return STATUS_CODE_SUCCESS;
+    return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_SUCCESS, pExpected);
 }
 
 template <>
 inline StatusCode XmlHelper::ReadValue<bool>(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, bool &t)
 {
     const TiXmlElement *const pXmlElement(xmlHandle.FirstChildElement(xmlElementName).Element());
+    const char *const pExpected(DescribeReadableText<bool>());
 
     if (!pXmlElement)
-        return STATUS_CODE_NOT_FOUND;
+        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_NOT_FOUND, pExpected);
 
     const std::string text(GetElementText(pXmlElement));
 
@@ -113,19 +177,20 @@ inline StatusCode XmlHelper::ReadValue<bool>(const TiXmlHandle &xmlHandle, const
     }
     else
     {
-        return STATUS_CODE_FAILURE;
+        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_FAILURE, pExpected);
     }
 
-    return STATUS_CODE_SUCCESS;
+    return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_SUCCESS, pExpected);
 }
 
 template <typename T>
 inline StatusCode XmlHelper::ReadVectorOfValues(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, std::vector<T> &vector)
 {
     const TiXmlElement *const pXmlElement(xmlHandle.FirstChildElement(xmlElementName).Element());
+    const char *const pExpected(DescribeReadableList<T>());
 
     if (!pXmlElement)
-        return STATUS_CODE_NOT_FOUND;
+        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_NOT_FOUND, pExpected);
 
     StringVector tokens;
     TokenizeString(GetElementText(pXmlElement), tokens, " ");
@@ -135,12 +200,12 @@ inline StatusCode XmlHelper::ReadVectorOfValues(const TiXmlHandle &xmlHandle, co
         T t;
 
         if (!StringToType(token, t))
-            return STATUS_CODE_FAILURE;
+            return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_FAILURE, pExpected);
 
         vector.push_back(t);
     }
 
-    return STATUS_CODE_SUCCESS;
+    return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_SUCCESS, pExpected);
 }
 
 } // namespace kestova

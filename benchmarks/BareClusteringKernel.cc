@@ -14,16 +14,7 @@ void BareClusteringKernel::Run(const HitSample &hitSample)
     const unsigned int *const pLayers(hitSample.GetLayers().data());
     const float maxDistanceSquared(m_maxClusterHitDistance * m_maxClusterHitDistance);
 
-    for (std::vector<float> *const pVector : {&m_centroidX, &m_centroidY, &m_centroidZ})
-        pVector->clear();
-
-    for (std::vector<double> *const pVector : {&m_sumX, &m_sumY, &m_sumZ})
-        pVector->clear();
-
-    m_innerLayer.clear();
-    m_nInnerLayerHits.clear();
-    m_clusterOfHit.resize(nHits);
-    m_nDistanceComputations = 0;
+    this->StartRun(nHits);
 
     for (unsigned int iHit = 0; iHit < nHits; ++iHit)
     {
@@ -49,36 +40,54 @@ void BareClusteringKernel::Run(const HitSample &hitSample)
 
         m_nDistanceComputations += nClusters;
         m_clusterOfHit[iHit] = closestCluster;
-        const unsigned int layer(pLayers[iHit]);
-
-        if (nClusters == closestCluster)
-        {
-            for (std::vector<float> *const pVector : {&m_centroidX, &m_centroidY, &m_centroidZ})
-                pVector->push_back(0.f);
-
-            for (std::vector<double> *const pVector : {&m_sumX, &m_sumY, &m_sumZ})
-                pVector->push_back(0.);
-
-            m_innerLayer.push_back(layer);
-            m_nInnerLayerHits.push_back(0);
-            this->StartLayer(closestCluster, layer, x, y, z);
-        }
-        else if (layer < m_innerLayer[closestCluster])
-        {
-            this->StartLayer(closestCluster, layer, x, y, z);
-        }
-        else if (layer == m_innerLayer[closestCluster])
-        {
-            m_sumX[closestCluster] += x;
-            m_sumY[closestCluster] += y;
-            m_sumZ[closestCluster] += z;
-            ++m_nInnerLayerHits[closestCluster];
-            this->UpdateCentroid(closestCluster);
-        }
+        this->Join(closestCluster, pLayers[iHit], x, y, z);
     }
 }
 
-void BareClusteringKernel::StartLayer(const unsigned int cluster, const unsigned int layer, const float x, const float y, const float z)
+void BareClusteringKernel::StartRun(const unsigned int nHits)
+{
+    for (std::vector<float> *const pVector : {&m_centroidX, &m_centroidY, &m_centroidZ})
+        pVector->clear();
+
+    for (std::vector<double> *const pVector : {&m_sumX, &m_sumY, &m_sumZ})
+        pVector->clear();
+
+    m_innerLayer.clear();
+    m_nInnerLayerHits.clear();
+    m_clusterOfHit.resize(nHits);
+    m_nDistanceComputations = 0;
+}
+
+void BareClusteringKernel::Join(const unsigned int cluster, const unsigned int layer, const float x, const float y, const float z)
+{
+    if (m_centroidX.size() == cluster)
+    {
+        for (std::vector<float> *const pVector : {&m_centroidX, &m_centroidY, &m_centroidZ})
+            pVector->push_back(0.f);
+
+        for (std::vector<double> *const pVector : {&m_sumX, &m_sumY, &m_sumZ})
+            pVector->push_back(0.);
+
+        m_innerLayer.push_back(layer);
+        m_nInnerLayerHits.push_back(0);
+        this->StartLayer(cluster, layer, x, y, z);
+    }
+    else if (layer < m_innerLayer[cluster])
+    {
+        this->StartLayer(cluster, layer, x, y, z);
+    }
+    else if (layer == m_innerLayer[cluster])
+    {
+        m_sumX[cluster] += x;
+        m_sumY[cluster] += y;
+        m_sumZ[cluster] += z;
+        ++m_nInnerLayerHits[cluster];
+        this->UpdateCentroid(cluster);
+    }
+}
+
+void BareClusteringKernel::StartLayer(const unsigned int cluster, const unsigned int layer, const float x, const float y,
+                                      const float z)
 {
     m_innerLayer[cluster] = layer;
     m_sumX[cluster] = 0.;

@@ -36,7 +36,13 @@ public:
     /// Distances computed by the last run: for each hit, the number of clusters that existed when it was searched.
     unsigned long long GetNDistanceComputations() const { return m_nDistanceComputations; }
 
-private:
+protected:
+    /// Clears the results of the last run for a run over nHits.
+    void StartRun(const unsigned int nHits);
+
+    /// Makes the hit join the cluster (a new one when the cluster number is the cluster count), as the library does.
+    void Join(const unsigned int cluster, const unsigned int layer, const float x, const float y, const float z);
+
     void StartLayer(const unsigned int cluster, const unsigned int layer, const float x, const float y, const float z);
     void UpdateCentroid(const unsigned int cluster);
 

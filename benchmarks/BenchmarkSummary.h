@@ -16,19 +16,29 @@ public:
     static BenchmarkSummary &Instance();
 
     void RecordClustering(const std::string &layout, const unsigned int nHits, const double librarySecondsPerEvent,
-        const double kernelSecondsPerEvent, const unsigned int nClusters, const unsigned long long nDistanceComputations);
+                          const double kernelSecondsPerEvent, const unsigned int nClusters,
+                          const unsigned long long nDistanceComputations);
+    void RecordBlobs(const unsigned int nHits, const double librarySecondsPerEvent, const double gridKernelSecondsPerEvent,
+                     const double linearKernelSecondsPerEvent, const unsigned int nClusters,
+                     const unsigned long long nGridDistanceComputations, const unsigned long long nLinearDistanceComputations);
     void RecordMerging(const unsigned int nClusters, const double secondsPerEvent, const unsigned int nMerges,
-        const unsigned long long nDistanceComputations);
+                       const unsigned long long nDistanceComputations);
     void RecordChain(const unsigned int nHits, const double secondsPerEvent, const unsigned int nClusters);
     void RecordPeakMemory(const unsigned int nHits, const long long peakKiB, const long long emptyRunPeakKiB);
     void RecordEventFile(const std::string &format, const std::string &direction, const unsigned int nHits,
-        const double bytesPerEvent, const double secondsPerEvent);
+                         const double bytesPerEvent, const double secondsPerEvent);
 
     /// The tables of every kind of case that ran; kinds that did not run are left out.
     void Print(std::ostream &stream) const;
 
     static constexpr double MaxFrameworkToKernelRatio = 1.5;
     static constexpr double MaxDenseTimePerHitGrowth = 1.3;
+    static constexpr double MaxLibraryToGridKernelRatio = 2.;
+    static constexpr double MinSpeedUpOverLinearKernel = 100.;
+    static constexpr double MaxChainTimePerHitGrowth = 2.;
+    static constexpr double MaxMergingMilliseconds = 87. / 5.;
+    /// Figures move by 10 to 30 % from run to run on the shared machine: "no slower" allows for the smaller part of that.
+    static constexpr double MaxSlowDownFromRecorded = 1.15;
     static constexpr double MaxChainBytesPerHit = 400.;
     static constexpr double MinBinaryMegabytesPerSecond = 100.;
     static constexpr double MinXmlMegabytesPerSecond = 10.;
@@ -40,6 +50,16 @@ private:
         double m_kernelSeconds = -1.;
         unsigned int m_nClusters = 0;
         unsigned long long m_nDistanceComputations = 0;
+    };
+
+    struct Blobs
+    {
+        double m_librarySeconds = 0.;
+        double m_gridKernelSeconds = 0.;
+        double m_linearKernelSeconds = 0.;
+        unsigned int m_nClusters = 0;
+        unsigned long long m_nGridDistanceComputations = 0;
+        unsigned long long m_nLinearDistanceComputations = 0;
     };
 
     struct Merging
@@ -68,11 +88,13 @@ private:
     };
 
     void PrintClustering(std::ostream &stream) const;
+    void PrintBlobs(std::ostream &stream) const;
     void PrintMerging(std::ostream &stream) const;
     void PrintChain(std::ostream &stream) const;
     void PrintEventFiles(std::ostream &stream) const;
 
     std::map<std::pair<std::string, unsigned int>, Clustering> m_clustering;
+    std::map<unsigned int, Blobs> m_blobs;
     std::map<unsigned int, Merging> m_merging;
     std::map<unsigned int, Chain> m_chain;
     std::map<unsigned int, PeakMemory> m_peakMemory;

@@ -1,4 +1,5 @@
 #include "BareClusteringKernel.h"
+#include "BareGridClusteringKernel.h"
 #include "BenchmarkCases.h"
 #include "BenchmarkSummary.h"
 #include "ClusteringCheck.h"
@@ -25,6 +26,7 @@ namespace
 {
 
 const float g_maxClusterHitDistance(20.f);
+const float g_blobsMaxClusterHitDistance(8.f);
 
 typedef std::pair<HitSample::Layout, unsigned int> SampleKey;
 
@@ -62,8 +64,9 @@ void BenchmarkCreateClusters(benchmark::State &state, const SampleKey key)
     const HitSample &hitSample(GetSample(key));
     BareClusteringKernel kernel(g_maxClusterHitDistance);
     kernel.Run(hitSample);
-    FrameworkInstance instance("<algorithm type=\"CreateClusters\"><MaxClusterHitDistance>" + std::to_string(g_maxClusterHitDistance) +
-        "</MaxClusterHitDistance><OutputListName>Clusters</OutputListName></algorithm>");
+    FrameworkInstance instance("<algorithm type=\"CreateClusters\"><MaxClusterHitDistance>" +
+                               std::to_string(g_maxClusterHitDistance) +
+                               "</MaxClusterHitDistance><OutputListName>Clusters</OutputListName></algorithm>");
 
     instance.Require(hitSample.AddToEvent(instance.GetKestova()), "adding the hits");
     instance.Require(instance.ProcessEvent(), "clustering the check event");
@@ -73,7 +76,8 @@ void BenchmarkCreateClusters(benchmark::State &state, const SampleKey key)
     if (!difference.empty())
     {
         FrameworkInstance::Abort(std::string("CreateClustersAlgorithm and the bare kernel disagree on the ") +
-            HitSample::GetLayoutName(key.first) + " event of " + std::to_string(key.second) + " hits: " + difference);
+                                 HitSample::GetLayoutName(key.first) + " event of " + std::to_string(key.second) +
+                                 " hits: " + difference);
     }
 
     instance.Require(instance.Reset(), "resetting");
@@ -113,7 +117,74 @@ void BenchmarkCreateClusters(benchmark::State &state, const SampleKey key)
     state.counters["kernel_ms"] = 1e3 * kernelMedian;
     state.counters["ratio"] = libraryMedian / kernelMedian;
     BenchmarkSummary::Instance().RecordClustering(HitSample::GetLayoutName(key.first), key.second, libraryMedian, kernelMedian,
-        kernel.GetNClusters(), kernel.GetNDistanceComputations());
+                                                  kernel.GetNClusters(), kernel.GetNDistanceComputations());
+}
+
+/// CreateClustersAlgorithm on the blobs layout, paired as above with the bare grid kernel, after the same check hit by
+/// hit. The bare linear kernel runs once on the same event, untimed by the benchmark library, to show what the index
+/// saves: its assignment must be the grid kernel's.
+void BenchmarkCreateClustersInBlobs(benchmark::State &state, const unsigned int nHits)
+{
+    const HitSample &hitSample(GetSample(SampleKey(HitSample::Layout::Blobs, nHits)));
+    BareGridClusteringKernel gridKernel(g_blobsMaxClusterHitDistance);
+    gridKernel.Run(hitSample);
+    FrameworkInstance instance("<algorithm type=\"CreateClusters\"><MaxClusterHitDistance>" +
+                               std::to_string(g_blobsMaxClusterHitDistance) +
+                               "</MaxClusterHitDistance><OutputListName>Clusters</OutputListName></algorithm>");
+
+    instance.Require(hitSample.AddToEvent(instance.GetKestova()), "adding the hits");
+    instance.Require(instance.ProcessEvent(), "clustering the check event");
+    const std::string difference(
+        ClusteringCheck::Compare(instance.GetInputCaloHitList(), instance.GetSavedClusterList("Clusters"), gridKernel));
+
+    if (!difference.empty())
+        FrameworkInstance::Abort("CreateClustersAlgorithm and the bare grid kernel disagree on the blobs event of " +
+                                 std::to_string(nHits) + " hits: " + difference);
+
+    instance.Require(instance.Reset(), "resetting");
+    BareClusteringKernel linearKernel(g_blobsMaxClusterHitDistance);
+    const auto linearStart(std::chrono::steady_clock::now());
+    linearKernel.Run(hitSample);
+    const double linearSeconds(SecondsBetween(linearStart, std::chrono::steady_clock::now()));
+
+    if (linearKernel.GetClusterOfHit() != gridKernel.GetClusterOfHit())
+        FrameworkInstance::Abort("the bare linear and grid kernels disagree on the blobs event of " + std::to_string(nHits) +
+                                 " hits");
+
+    std::vector<double> librarySeconds, kernelSeconds;
+
+    for (auto _ : state)
+    {
+        instance.Require(hitSample.AddToEvent(instance.GetKestova()), "adding the hits");
+        const auto start(std::chrono::steady_clock::now());
+        const StatusCode statusCode(instance.ProcessEvent());
+        const auto stop(std::chrono::steady_clock::now());
+        instance.Require(statusCode, "processing the event");
+        instance.Require(instance.Reset(), "resetting");
+
+        const auto kernelStart(std::chrono::steady_clock::now());
+        gridKernel.Run(hitSample);
+        const auto kernelStop(std::chrono::steady_clock::now());
+        benchmark::DoNotOptimize(gridKernel.GetClusterOfHit().data());
+
+        state.SetIterationTime(SecondsBetween(start, stop));
+        librarySeconds.push_back(SecondsBetween(start, stop));
+        kernelSeconds.push_back(SecondsBetween(kernelStart, kernelStop));
+    }
+
+    if (gridKernel.GetClusterOfHit() != linearKernel.GetClusterOfHit())
+        FrameworkInstance::Abort("the bare grid kernel gives different clusters from one run to the next");
+
+    const double libraryMedian(Median(librarySeconds)), kernelMedian(Median(kernelSeconds));
+    state.counters["hits"] = nHits;
+    state.counters["clusters"] = gridKernel.GetNClusters();
+    state.counters["distances"] = static_cast<double>(gridKernel.GetNDistanceComputations());
+    state.counters["hits_per_s"] = benchmark::Counter(nHits, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["kernel_ms"] = 1e3 * kernelMedian;
+    state.counters["linear_kernel_ms"] = 1e3 * linearSeconds;
+    state.counters["ratio"] = libraryMedian / kernelMedian;
+    BenchmarkSummary::Instance().RecordBlobs(nHits, libraryMedian, kernelMedian, linearSeconds, gridKernel.GetNClusters(),
+                                             gridKernel.GetNDistanceComputations(), linearKernel.GetNDistanceComputations());
 }
 
 } // namespace
@@ -138,6 +209,15 @@ void RegisterClusteringBenchmarks()
             else
                 pBenchmark->MinTime(0.3);
         }
+    }
+
+    for (const unsigned int nHits : {10000u, 100000u, 1000000u})
+    {
+        benchmark::RegisterBenchmark(("CreateClusters/blobs/hits:" + std::to_string(nHits)).c_str(),
+                                     BenchmarkCreateClustersInBlobs, nHits)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
     }
 }
 

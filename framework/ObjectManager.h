@@ -21,11 +21,17 @@ namespace kestova
 template <typename T>
 struct NoPositionIndex
 {
-    explicit NoPositionIndex(const std::vector<const T *> &) {}
+    explicit NoPositionIndex(const std::vector<const T *> &objects) : m_objects(objects) {}
+    std::size_t FindPosition(const T *const pObject) const
+    {
+        return static_cast<std::size_t>(std::find(m_objects.begin(), m_objects.end(), pObject) - m_objects.begin());
+    }
     void OnAppended(const T *const) {}
     void OnInserted(const T *const) {}
     void OnRemoved(const T *const) {}
     void OnCleared() {}
+
+    const std::vector<const T *> &m_objects;
 };
 
 /// The objects of one type for the current event, and their lists: saved lists by name, temporary lists that live
@@ -192,8 +198,7 @@ public:
 
             if (pSourceList != pTargetList)
             {
-                Erase(pSourceList->m_objects, pObject);
-                pSourceList->m_index.OnRemoved(pObject);
+                RemoveFromList(*pSourceList, pObject);
                 this->Move(pObject, *pTargetList);
             }
         }
@@ -285,8 +290,7 @@ public:
         if (m_owned.end() == iter)
             return STATUS_CODE_NOT_FOUND;
 
-        Erase(iter->second.m_pList->m_objects, pObject);
-        iter->second.m_pList->m_index.OnRemoved(pObject);
+        RemoveFromList(*iter->second.m_pList, pObject);
 
         if (m_deletionHook)
             m_deletionHook(pObject);
@@ -303,8 +307,7 @@ public:
         if (m_owned.end() == iter)
             return nullptr;
 
-        Erase(iter->second.m_pList->m_objects, pObject);
-        iter->second.m_pList->m_index.OnRemoved(pObject);
+        RemoveFromList(*iter->second.m_pList, pObject);
         std::unique_ptr<T> pReleased(std::move(iter->second.m_pObject));
         m_owned.erase(iter);
         return pReleased;
@@ -427,6 +430,17 @@ private:
         std::string m_currentListNameAtStart;
         std::vector<std::string> m_temporaryListNames;
     };
+
+    /// Takes a non-input object out of its list; the list's index, when it keeps one, finds its place.
+    static void RemoveFromList(NamedList &list, const T *const pObject)
+    {
+        const std::size_t position(list.m_index.FindPosition(pObject));
+
+        if (position < list.m_objects.size())
+            list.m_objects.erase(list.m_objects.begin() + static_cast<std::ptrdiff_t>(position));
+
+        list.m_index.OnRemoved(pObject);
+    }
 
     template <typename V, typename E>
     static void Erase(std::vector<V> &vector, const E &element)

@@ -38,11 +38,6 @@ std::uint64_t MakeKey(const std::int32_t i, const std::int32_t j, const std::int
            static_cast<std::uint64_t>(k + g_cellCoordinateOffset);
 }
 
-std::size_t HashSlot(const std::uint64_t key, const std::size_t mask)
-{
-    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> 20) & mask;
-}
-
 /// std::floor for a value known to fit, without the library call that the baseline instruction set needs.
 std::int32_t Floor(const double value)
 {
@@ -73,6 +68,20 @@ bool PositionIndex<Vertex>::GetPosition(const Vertex *const pVertex, CartesianVe
 {
     position = pVertex->GetPosition();
     return true;
+}
+
+template <typename T>
+std::size_t PositionIndex<T>::FindPosition(const T *const pObject) const
+{
+    if (!m_isActive || (Of(pObject) != this))
+        return static_cast<std::size_t>(std::find(m_objects.begin(), m_objects.end(), pObject) - m_objects.begin());
+
+    const std::uint64_t orderKey(Link(pObject).m_orderKey);
+    const auto iter(std::lower_bound(m_objects.begin(), m_objects.end(), orderKey,
+                                     [](const T *const pListed, const std::uint64_t key)
+                                     { return Link(pListed).m_orderKey < key; }));
+    return ((m_objects.end() != iter) && (*iter == pObject)) ? static_cast<std::size_t>(iter - m_objects.begin())
+                                                             : m_objects.size();
 }
 
 template <typename T>
@@ -124,11 +133,11 @@ void PositionIndex<T>::OnMoved(const T *const pObject)
     // Most hits that join a cluster leave its centroid in the same cell: update the entry where it stands.
     if ((link.m_cell < UNPLACED) && GetPosition(pObject, position) && pIndex->GetCell(position, cell))
     {
-        const CellCoordinates &current(pIndex->m_cellCoordinates[link.m_cell]);
+        Cell &current(pIndex->m_cells[link.m_cell]);
 
-        if ((current.m_i == cell.m_i) && (current.m_j == cell.m_j) && (current.m_k == cell.m_k))
+        if (current.m_key == MakeKey(cell.m_i, cell.m_j, cell.m_k))
         {
-            Entry &entry(pIndex->m_cells[link.m_cell][link.m_slot]);
+            Entry &entry(current.m_entries[link.m_slot]);
             entry.m_x = position.GetX();
             entry.m_y = position.GetY();
             entry.m_z = position.GetZ();
@@ -267,7 +276,7 @@ bool PositionIndex<T>::FindClosest(const CartesianVector &position, const T *con
                         const std::uint32_t cellNumber(this->FindCell(CellCoordinates{i, j, k}));
 
                         if (cellNumber < m_cells.size())
-                            consider(m_cells[cellNumber]);
+                            consider(m_cells[cellNumber].m_entries);
                     }
                 }
             }
@@ -338,7 +347,7 @@ bool PositionIndex<T>::FindClosest(const CartesianVector &position, const T *con
                         this->FindCell(CellCoordinates{centreCell[0] + di, centreCell[1] + dj, centreCell[2] + dk}));
 
                     if (cellNumber < m_cells.size())
-                        consider(m_cells[cellNumber]);
+                        consider(m_cells[cellNumber].m_entries);
                 }
             }
         }
@@ -372,9 +381,8 @@ void PositionIndex<T>::Deactivate()
     m_nWithoutPosition = 0;
     m_lastOrderKey = 0;
     m_cells.clear();
-    m_cellCoordinates.clear();
-    m_tableKeys.clear();
-    m_tableCells.clear();
+    m_nCells = 0;
+    m_hashShift = 58;
     m_unplaced.clear();
     m_occupiedMin = CellCoordinates{0, 0, 0};
     m_occupiedMax = CellCoordinates{-1, -1, -1};
@@ -469,20 +477,27 @@ bool PositionIndex<T>::GetCell(const CartesianVector &position, CellCoordinates 
 }
 
 template <typename T>
+std::size_t PositionIndex<T>::HashSlot(const std::uint64_t key) const
+{
+    // Multiplicative hashing keeps the high bits of the product, which depend on every bit of the key.
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> m_hashShift);
+}
+
+template <typename T>
 std::uint32_t PositionIndex<T>::FindCell(const CellCoordinates &cell) const
 {
-    if (m_tableKeys.empty())
+    if (m_cells.empty())
         return std::numeric_limits<std::uint32_t>::max();
 
     const std::uint64_t key(MakeKey(cell.m_i, cell.m_j, cell.m_k));
-    const std::size_t mask(m_tableKeys.size() - 1);
+    const std::size_t mask(m_cells.size() - 1);
 
-    for (std::size_t slot = HashSlot(key, mask);; slot = (slot + 1) & mask)
+    for (std::size_t slot = this->HashSlot(key);; slot = (slot + 1) & mask)
     {
-        if (m_tableKeys[slot] == key)
-            return m_tableCells[slot];
+        if (m_cells[slot].m_key == key)
+            return static_cast<std::uint32_t>(slot);
 
-        if (m_tableKeys[slot] == g_emptyKey)
+        if (m_cells[slot].m_key == g_emptyKey)
             return std::numeric_limits<std::uint32_t>::max();
     }
 }
@@ -496,43 +511,65 @@ std::uint32_t PositionIndex<T>::FindOrMakeCell(const CellCoordinates &cell)
         return existing;
 
     // At most half full, so that probe sequences stay short.
-    if (2 * (m_cells.size() + 1) > m_tableKeys.size())
+    if (2 * (m_nCells + 1) > m_cells.size())
         this->GrowTable();
 
     const std::uint64_t key(MakeKey(cell.m_i, cell.m_j, cell.m_k));
-    const std::size_t mask(m_tableKeys.size() - 1);
-    std::size_t slot(HashSlot(key, mask));
+    const std::size_t mask(m_cells.size() - 1);
+    std::size_t slot(this->HashSlot(key));
 
-    while (m_tableKeys[slot] != g_emptyKey)
+    while (m_cells[slot].m_key != g_emptyKey)
         slot = (slot + 1) & mask;
 
-    const std::uint32_t cellNumber(static_cast<std::uint32_t>(m_cells.size()));
-    m_tableKeys[slot] = key;
-    m_tableCells[slot] = cellNumber;
-    m_cells.emplace_back();
-    m_cellCoordinates.push_back(cell);
-    return cellNumber;
+    m_cells[slot].m_key = key;
+    ++m_nCells;
+    return static_cast<std::uint32_t>(slot);
 }
 
 template <typename T>
 void PositionIndex<T>::GrowTable()
 {
-    const std::size_t capacity(std::max<std::size_t>(64, 2 * m_tableKeys.size()));
-    m_tableKeys.assign(capacity, g_emptyKey);
-    m_tableCells.assign(capacity, 0);
+    // Cells that have emptied are dropped; every entry's link follows its cell to the new slot.
+    std::vector<Cell> oldCells;
+    oldCells.swap(m_cells);
+    std::size_t nOccupied(0);
+
+    for (const Cell &cell : oldCells)
+        nOccupied += cell.m_entries.empty() ? 0 : 1;
+
+    std::size_t capacity(64);
+    m_hashShift = 58;
+
+    while (capacity < 4 * (nOccupied + 1))
+    {
+        capacity *= 2;
+        --m_hashShift;
+    }
+
+    m_cells.resize(capacity);
+
+    for (Cell &cell : m_cells)
+        cell.m_key = g_emptyKey;
+
+    m_nCells = 0;
     const std::size_t mask(capacity - 1);
 
-    for (std::uint32_t cellNumber = 0; cellNumber < m_cellCoordinates.size(); ++cellNumber)
+    for (Cell &oldCell : oldCells)
     {
-        const CellCoordinates &cell(m_cellCoordinates[cellNumber]);
-        const std::uint64_t key(MakeKey(cell.m_i, cell.m_j, cell.m_k));
-        std::size_t slot(HashSlot(key, mask));
+        if (oldCell.m_entries.empty())
+            continue;
 
-        while (m_tableKeys[slot] != g_emptyKey)
+        std::size_t slot(this->HashSlot(oldCell.m_key));
+
+        while (m_cells[slot].m_key != g_emptyKey)
             slot = (slot + 1) & mask;
 
-        m_tableKeys[slot] = key;
-        m_tableCells[slot] = cellNumber;
+        m_cells[slot].m_key = oldCell.m_key;
+        m_cells[slot].m_entries.swap(oldCell.m_entries);
+        ++m_nCells;
+
+        for (const Entry &entry : m_cells[slot].m_entries)
+            Link(entry.m_pObject).m_cell = static_cast<std::uint32_t>(slot);
     }
 }
 
@@ -561,7 +598,7 @@ void PositionIndex<T>::Place(const T *const pObject)
     }
 
     const std::uint32_t cellNumber(this->FindOrMakeCell(cell));
-    std::vector<Entry> &entries(m_cells[cellNumber]);
+    std::vector<Entry> &entries(m_cells[cellNumber].m_entries);
     link.m_cell = cellNumber;
     link.m_slot = static_cast<std::uint32_t>(entries.size());
     entries.push_back(entry);
@@ -594,7 +631,7 @@ void PositionIndex<T>::Unplace(const T *const pObject)
     }
     else
     {
-        RemoveEntry(m_cells[link.m_cell], link.m_slot);
+        RemoveEntry(m_cells[link.m_cell].m_entries, link.m_slot);
     }
 }
 

@@ -52,6 +52,10 @@ public:
 
     const ObjectList &GetObjects() const { return m_objects; }
 
+    /// The object's place in the list (the list's length if it is not there): a binary search on the order keys while
+    /// the index is built, a linear one otherwise.
+    std::size_t FindPosition(const T *const pObject) const;
+
     /// The object was added at the end of the list.
     void OnAppended(const T *const pObject);
 
@@ -79,6 +83,13 @@ private:
         const T *m_pObject;
     };
 
+    /// A slot of the table of cells: the cell's key (or none) and its entries, in one cache line's reach.
+    struct Cell
+    {
+        std::uint64_t m_key;
+        std::vector<Entry> m_entries;
+    };
+
     struct CellCoordinates
     {
         std::int32_t m_i;
@@ -100,6 +111,7 @@ private:
     bool NeedsRebuild() const;
     double ChooseCellSize(const float maxDistance);
     bool GetCell(const CartesianVector &position, CellCoordinates &cell) const;
+    std::size_t HashSlot(const std::uint64_t key) const;
     std::uint32_t FindCell(const CellCoordinates &cell) const;
     std::uint32_t FindOrMakeCell(const CellCoordinates &cell);
     void GrowTable();
@@ -116,10 +128,9 @@ private:
     std::size_t m_nObjectsAtBuild = 0;
     std::uint64_t m_lastOrderKey = 0;
     std::uint32_t m_nWithoutPosition = 0;
-    std::vector<std::vector<Entry>> m_cells;
-    std::vector<CellCoordinates> m_cellCoordinates;
-    std::vector<std::uint64_t> m_tableKeys; ///< open addressing, linear probing; EMPTY_KEY marks a free slot
-    std::vector<std::uint32_t> m_tableCells;
+    std::vector<Cell> m_cells; ///< a hash table by cell key, open addressing with linear probing; the link names the slot
+    std::size_t m_nCells = 0;
+    int m_hashShift = 58; ///< 64 less the bits of the table size
     std::vector<Entry> m_unplaced;
     CellCoordinates m_occupiedMin{0, 0, 0};
     CellCoordinates m_occupiedMax{-1, -1, -1};

@@ -10,7 +10,9 @@ namespace brellis
 /// The position of a cluster is its centroid at its own inner pseudo layer, of a hit its position vector, of a vertex
 /// its position. Distances are compared squared, in single precision, against maxDistance * maxDistance: a candidate
 /// qualifies only when strictly closer than maxDistance, the first in list order wins among equally close candidates,
-/// and a NaN distance never wins. The list must not be null.
+/// and a NaN distance never wins; a null candidate is passed over. The list must not be null. For a list that the
+/// framework holds, the framework answers from the position index it keeps of it (kestova::ProximitySearch), with the
+/// same answer; any other list is searched here, in list order.
 class ExampleHelper
 {
 public:

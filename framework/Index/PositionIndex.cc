@@ -10,9 +10,6 @@ namespace kestova
 namespace
 {
 
-/// Lists shorter than this are searched linearly: the grid would not pay.
-const std::size_t g_nMinObjectsToIndex(16);
-
 /// Cell coordinates lie in [-2^20, 2^20), 21 bits each in a cell key; positions further out are kept aside.
 const std::int32_t g_cellCoordinateOffset(1 << 20);
 const double g_maxCellCoordinate(static_cast<double>(g_cellCoordinateOffset) - 1.);
@@ -119,13 +116,9 @@ void PositionIndex<T>::OnRemoved(const T *const pObject)
 }
 
 template <typename T>
-void PositionIndex<T>::OnMoved(const T *const pObject)
+void PositionIndex<T>::Move(const T *const pObject)
 {
-    PositionIndex *const pIndex(Of(pObject));
-
-    if (!pIndex || !pIndex->m_isActive)
-        return;
-
+    PositionIndex *const pIndex(this);
     PositionIndexLink &link(Link(pObject));
     CartesianVector position(0.f, 0.f, 0.f);
     CellCoordinates cell{0, 0, 0};
@@ -153,7 +146,7 @@ template <typename T>
 bool PositionIndex<T>::FindClosest(const CartesianVector &position, const T *const pObjectToSkip, const float maxDistance,
                                    const T *&pClosest)
 {
-    if ((m_objects.size() < g_nMinObjectsToIndex) || !IsFinite(position))
+    if ((m_objects.size() < MIN_OBJECTS_TO_INDEX) || !IsFinite(position))
         return false;
 
     if (!m_isActive || this->NeedsRebuild())
@@ -208,97 +201,106 @@ bool PositionIndex<T>::FindClosest(const CartesianVector &position, const T *con
         return true;
     }
 
-    // Shell k holds the cells whose largest coordinate difference from the centre cell is k; every cell of it lies at
-    // least (k - 1) cells from the position. The cost is bounded by the list's length, past which the linear search
-    // is cheaper: then the caller makes it.
     const double query[3] = {position.GetX(), position.GetY(), position.GetZ()};
     const std::int32_t centreCell[3] = {centre.m_i, centre.m_j, centre.m_k};
     const std::int32_t occupiedMin[3] = {m_occupiedMin.m_i, m_occupiedMin.m_j, m_occupiedMin.m_k};
     const std::int32_t occupiedMax[3] = {m_occupiedMax.m_i, m_occupiedMax.m_j, m_occupiedMax.m_k};
     const double margin(g_faceMargin * m_cellSize);
+
+    // The cost is bounded by the list's length, past which the linear search is cheaper: then the caller makes it.
     const std::size_t maxSteps(2 * m_objects.size() + 64);
     std::size_t nSteps(0);
 
-    const auto gapSquared = [&](const int axis, const std::int32_t offset)
+    const auto gapSquared = [&](const int axis, const std::int32_t cell)
     {
-        const double cell(static_cast<double>(centreCell[axis]) + offset);
         double gap(0.);
 
-        if (offset > 0)
+        if (cell > centreCell[axis])
             gap = cell * m_cellSize - query[axis] - margin;
-        else if (offset < 0)
+        else if (cell < centreCell[axis])
             gap = query[axis] - (cell + 1.) * m_cellSize - margin;
 
         return (gap > 0.) ? gap * gap : 0.;
     };
 
-    // With a finite limit, the cells that the box of half-width the limit around the position overlaps hold every
-    // candidate (the radius allows for the rounding of computed distances); the cell size keeps them few.
-    if (std::isfinite(bestDistanceSquared))
+    const auto searchCell = [&](const std::int32_t i, const std::int32_t j, const std::int32_t k)
+    {
+        const std::uint32_t cellNumber(this->FindCell(CellCoordinates{i, j, k}));
+
+        if (cellNumber < m_cells.size())
+            consider(m_cells[cellNumber].m_entries);
+    };
+
+    // Once the best distance is finite (a finite limit, or a candidate found), the cells that the box of half-width that
+    // distance around the position overlaps hold every candidate that can still win (the radius allows for the rounding
+    // of computed distances). They are searched, each passed over when it lies farther than the best found by then,
+    // provided they are not too many; false otherwise.
+    const auto searchBox = [&]()
     {
         const double radius(std::sqrt((bestDistanceSquared + g_absoluteSlack) / (1. - g_relativeSlack)) + 2. * margin);
         std::int32_t first[3], last[3];
-        bool isSmallBox(true);
+        double nCells(1.);
 
-        for (int axis = 0; (axis < 3) && isSmallBox; ++axis)
+        for (int axis = 0; axis < 3; ++axis)
         {
             const double low((query[axis] - radius) * m_inverseCellSize), high((query[axis] + radius) * m_inverseCellSize);
-            isSmallBox = (std::fabs(low) < g_maxCellCoordinate) && (std::fabs(high) < g_maxCellCoordinate) && (high - low < 4.);
-
-            if (isSmallBox)
-            {
-                first[axis] = std::max(Floor(low), occupiedMin[axis]);
-                last[axis] = std::min(Floor(high), occupiedMax[axis]);
-            }
+            first[axis] = (low <= occupiedMin[axis]) ? occupiedMin[axis]
+                                                     : ((low >= occupiedMax[axis] + 1.) ? occupiedMax[axis] + 1 : Floor(low));
+            last[axis] = (high >= occupiedMax[axis]) ? occupiedMax[axis]
+                                                     : ((high < occupiedMin[axis]) ? occupiedMin[axis] - 1 : Floor(high));
+            nCells *= std::max(0, last[axis] - first[axis] + 1);
         }
 
-        if (isSmallBox)
-        {
-            for (std::int32_t i = first[0]; i <= last[0]; ++i)
-            {
-                const double gapI(gapSquared(0, i - centreCell[0]));
+        if (nCells > static_cast<double>(maxSteps))
+            return false;
 
-                if (LowerBound(gapI) > bestDistanceSquared)
+        for (std::int32_t i = first[0]; i <= last[0]; ++i)
+        {
+            const double gapI(gapSquared(0, i));
+
+            if (LowerBound(gapI) > bestDistanceSquared)
+                continue;
+
+            for (std::int32_t j = first[1]; j <= last[1]; ++j)
+            {
+                const double gapIJ(gapI + gapSquared(1, j));
+
+                if (LowerBound(gapIJ) > bestDistanceSquared)
                     continue;
 
-                for (std::int32_t j = first[1]; j <= last[1]; ++j)
+                for (std::int32_t k = first[2]; k <= last[2]; ++k)
                 {
-                    const double gapIJ(gapI + gapSquared(1, j - centreCell[1]));
+                    const bool isCentre((i == centreCell[0]) && (j == centreCell[1]) && (k == centreCell[2]));
 
-                    if (LowerBound(gapIJ) > bestDistanceSquared)
-                        continue;
-
-                    for (std::int32_t k = first[2]; k <= last[2]; ++k)
-                    {
-                        if (LowerBound(gapIJ + gapSquared(2, k - centreCell[2])) > bestDistanceSquared)
-                            continue;
-
-                        const std::uint32_t cellNumber(this->FindCell(CellCoordinates{i, j, k}));
-
-                        if (cellNumber < m_cells.size())
-                            consider(m_cells[cellNumber].m_entries);
-                    }
+                    if (!isCentre && (LowerBound(gapIJ + gapSquared(2, k)) <= bestDistanceSquared))
+                        searchCell(i, j, k);
                 }
             }
-
-            pClosest = pBest;
-            return true;
         }
-    }
 
-    // Otherwise the search widens shell by shell. Shells nearer than the occupied cells hold nothing.
-    std::int32_t firstShell(0);
+        return true;
+    };
+
+    // The centre cell first, which usually sets a small best distance, then the box; while the best distance is
+    // infinite, shells widen around the centre cell until one holds a candidate. Shell k holds the cells whose largest
+    // coordinate difference from the centre cell is k. Shells nearer than the occupied cells hold nothing.
+    const bool isCentreOccupied((centreCell[0] >= occupiedMin[0]) && (centreCell[0] <= occupiedMax[0]) &&
+                                (centreCell[1] >= occupiedMin[1]) && (centreCell[1] <= occupiedMax[1]) &&
+                                (centreCell[2] >= occupiedMin[2]) && (centreCell[2] <= occupiedMax[2]));
+
+    if (isCentreOccupied)
+        searchCell(centreCell[0], centreCell[1], centreCell[2]);
+
+    std::int32_t firstShell(1);
 
     for (int axis = 0; axis < 3; ++axis)
         firstShell = std::max({firstShell, occupiedMin[axis] - centreCell[axis], centreCell[axis] - occupiedMax[axis]});
 
     for (std::int32_t k = firstShell;; ++k)
     {
-        if (k >= 2)
+        if (std::isfinite(bestDistanceSquared))
         {
-            const double shellGap((k - 1) * m_cellSize - margin);
-
-            if (LowerBound(shellGap * shellGap) > bestDistanceSquared)
+            if (searchBox())
                 break;
         }
 
@@ -316,20 +318,10 @@ bool PositionIndex<T>::FindClosest(const CartesianVector &position, const T *con
 
         for (std::int32_t di = first[0]; di <= last[0]; ++di)
         {
-            const double gapI(gapSquared(0, di));
-
-            if (LowerBound(gapI) > bestDistanceSquared)
-                continue;
-
             for (std::int32_t dj = first[1]; dj <= last[1]; ++dj)
             {
                 if (++nSteps > maxSteps)
                     return false;
-
-                const double gapIJ(gapI + gapSquared(1, dj));
-
-                if (LowerBound(gapIJ) > bestDistanceSquared)
-                    continue;
 
                 // Inside the shell's faces along i and j, only the two cells at dk = -k and dk = k are on the shell.
                 const bool isOnShell((std::abs(di) == k) || (std::abs(dj) == k));
@@ -337,21 +329,18 @@ bool PositionIndex<T>::FindClosest(const CartesianVector &position, const T *con
 
                 for (std::int32_t dk = isOnShell ? first[2] : -k; dk <= last[2]; dk += dkStep)
                 {
-                    if ((dk < first[2]) || (LowerBound(gapIJ + gapSquared(2, dk)) > bestDistanceSquared))
+                    if (dk < first[2])
                         continue;
 
                     if (++nSteps > maxSteps)
                         return false;
 
-                    const std::uint32_t cellNumber(
-                        this->FindCell(CellCoordinates{centreCell[0] + di, centreCell[1] + dj, centreCell[2] + dk}));
-
-                    if (cellNumber < m_cells.size())
-                        consider(m_cells[cellNumber].m_entries);
+                    searchCell(centreCell[0] + di, centreCell[1] + dj, centreCell[2] + dk);
                 }
             }
         }
 
+        // Every occupied cell has been searched.
         if (coversOccupied)
             break;
     }
@@ -391,8 +380,8 @@ void PositionIndex<T>::Deactivate()
 template <typename T>
 bool PositionIndex<T>::NeedsRebuild() const
 {
-    // A cell size taken from the density suits the list's length at the time; positions far out of the grid are
-    // searched for every query.
+    // A cell size taken from the density suits the list's length at the time (building again is paid for by the
+    // eightfold change); positions far out of the grid are searched for every query.
     const std::size_t nObjects(m_objects.size());
     const bool isDensityStale(m_isCellSizeFromDensity &&
                               ((nObjects > 8 * m_nObjectsAtBuild) || (8 * nObjects < m_nObjectsAtBuild)));
@@ -451,13 +440,14 @@ double PositionIndex<T>::ChooseCellSize(const float maxDistance)
             ? 1.
             : std::max(std::pow(2. * volume / static_cast<double>(nPositions), 1. / nDimensions), smallestSize));
 
-    // A search with a limit sees the cells within it. Cells a little over twice as wide as the limit keep a search to
-    // the centre cell and, along each axis, at most the one neighbour on the side the position is nearer to: a few cell
-    // lookups, which cost more than the few more distances that wider cells bring. A limit far wider than the spacing
-    // of the objects would put them all in a few cells.
+    // A search with a limit sees the cells within it. Where the objects lie further apart than the limit, cells a little
+    // over twice as wide as the limit keep a search to the centre cell and, along each axis, at most the one neighbour
+    // on the side the position is nearer to: a few cell lookups, which cost more than the few more distances that wider
+    // cells bring. Where they lie closer together, cells of about two objects each let the search stop at the best
+    // distance found, long before the limit, rather than compare everything within the limit.
     const double limitSize(std::max(2. * limit * (1. + 1. / 64.), smallestSize));
-    m_isCellSizeFromDensity = !isLimitUsable || (limitSize > 16. * densitySize);
-    return m_isCellSizeFromDensity ? densitySize : limitSize;
+    m_isCellSizeFromDensity = !isLimitUsable || (densitySize < limitSize);
+    return !isLimitUsable ? densitySize : std::min(limitSize, std::max(densitySize, limitSize / 8.));
 }
 
 template <typename T>

@@ -68,10 +68,20 @@ public:
     /// Every object left the list at once (they may be destroyed already).
     void OnCleared() { this->Deactivate(); }
 
-    /// The object's position may have changed (a cluster gained or lost hits).
-    static void OnMoved(const T *const pObject);
+    /// The object's position may have changed (a cluster gained or lost hits). Inline, as most lists are not indexed.
+    static void OnMoved(const T *const pObject)
+    {
+        PositionIndex *const pIndex(Of(pObject));
 
-    /// The search of ProximitySearch on this list: whether it was answered, and the answer.
+        if (pIndex && pIndex->m_isActive)
+            pIndex->Move(pObject);
+    }
+
+    /// Lists shorter than this are searched linearly: the grid would not pay.
+    static constexpr std::size_t MIN_OBJECTS_TO_INDEX = 256;
+
+    /// The search of ProximitySearch on this list: whether it was answered, and the answer. Lists shorter than
+    /// MIN_OBJECTS_TO_INDEX are not answered.
     bool FindClosest(const CartesianVector &position, const T *const pObjectToSkip, const float maxDistance, const T *&pClosest);
 
 private:
@@ -106,6 +116,7 @@ private:
     /// The object's position; false for a cluster without hits.
     static bool GetPosition(const T *const pObject, CartesianVector &position);
 
+    void Move(const T *const pObject);
     void Build(const float maxDistance);
     void Deactivate();
     bool NeedsRebuild() const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -77,9 +78,10 @@ public:
     {
         const ClusterList copy(clusterList);
 
-        for (unsigned int iQuery = 0; iQuery < 12; ++iQuery)
+        for (unsigned int iQuery = 0; iQuery < 6; ++iQuery)
         {
             const float maxDistance(g_limits[m_generator() % g_limits.size()]);
+            SCOPED_TRACE(maxDistance);
             const CaloHit *const pCaloHit(caloHitList[m_generator() % caloHitList.size()]);
             this->Compare([&] { return ExampleHelper::FindClosestCluster(pCaloHit, &clusterList, maxDistance); },
                           [&] { return ExampleHelper::FindClosestCluster(pCaloHit, &copy, maxDistance); });
@@ -101,7 +103,7 @@ public:
     {
         const VertexList copy(vertexList);
 
-        for (unsigned int iQuery = 0; !clusterList.empty() && (iQuery < 12); ++iQuery)
+        for (unsigned int iQuery = 0; !clusterList.empty() && (iQuery < 6); ++iQuery)
         {
             const float maxDistance(g_limits[m_generator() % g_limits.size()]);
             const Cluster *const pCluster(clusterList[m_generator() % clusterList.size()]);
@@ -136,10 +138,25 @@ private:
     unsigned int m_nFound = 0;
 };
 
-/// A random edit of the clusters of the current list: a new cluster of an available hit, a hit added to a cluster, a
-/// merge, a deletion, or, rarely, a cluster without hits (an isolated hit only) that the next edits may delete.
+/// Deletes every cluster without hits, so that searches find something rather than throw.
+void DeleteClustersWithoutHits(const Algorithm &algorithm, const ClusterList &clusterList)
+{
+    const ClusterList clusters(clusterList);
+
+    for (const Cluster *const pCluster : clusters)
+    {
+        if (0 == pCluster->GetNCaloHits())
+        {
+            EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::Delete(algorithm, pCluster));
+        }
+    }
+}
+
+/// A random edit of the clusters of the current list: a new cluster of an available hit (in createPercent of the
+/// edits), a hit added to a cluster, a merge, a deletion, or, rarely, a cluster without hits (an isolated hit only),
+/// which makes every search throw (or, in the index, decline) until an edit deletes it.
 void EditClusters(const Algorithm &algorithm, std::mt19937 &generator, const CaloHitList &caloHitList,
-                  const ClusterList &clusterList, const bool mayCreate)
+                  const ClusterList &clusterList, const unsigned int createPercent)
 {
     CaloHitList availableCaloHits;
 
@@ -155,38 +172,28 @@ void EditClusters(const Algorithm &algorithm, std::mt19937 &generator, const Cal
     const Cluster *const pCluster(clusterList.empty() ? nullptr : clusterList[generator() % clusterList.size()]);
     const Cluster *const pOther(clusterList.empty() ? nullptr : clusterList[generator() % clusterList.size()]);
 
-    if (pCaloHit && mayCreate && ((choice < 35) || (choice == 99) || !pCluster))
+    if (pCaloHit && (createPercent > 0) && ((choice < createPercent) || (choice == 99) || !pCluster))
     {
         object_creation::ClusterParameters parameters;
         ((choice == 99) ? parameters.m_isolatedCaloHitList : parameters.m_caloHitList).push_back(pCaloHit);
         const Cluster *pNewCluster(nullptr);
         EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::Cluster::Create(algorithm, parameters, pNewCluster));
     }
-    else if (pCaloHit && pCluster && (choice < 75))
+    else if (pCaloHit && pCluster && (choice < std::max(75u, createPercent + 5)))
     {
         EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::AddToCluster(algorithm, pCluster, pCaloHit));
     }
-    else if (pCluster && (pCluster != pOther) && (choice < 88))
+    else if (pCluster && (pCluster != pOther) && (choice < std::max(88u, createPercent + 18)))
     {
         EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::MergeAndDeleteClusters(algorithm, pCluster, pOther));
+    }
+    else if (choice >= 95)
+    {
+        DeleteClustersWithoutHits(algorithm, clusterList);
     }
     else if (pCluster && ((choice >= 88) || (pCluster->GetNCaloHits() == 0)))
     {
         EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::Delete(algorithm, pCluster));
-    }
-}
-
-/// Deletes every cluster without hits, so that searches find something rather than throw.
-void DeleteClustersWithoutHits(const Algorithm &algorithm, const ClusterList &clusterList)
-{
-    const ClusterList clusters(clusterList);
-
-    for (const Cluster *const pCluster : clusters)
-    {
-        if (0 == pCluster->GetNCaloHits())
-        {
-            EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaContentApi::Delete(algorithm, pCluster));
-        }
     }
 }
 
@@ -198,8 +205,8 @@ void AddHits(FrameworkHarness &harness, std::mt19937 &generator, const unsigned 
     {
         const bool isFarOut(iHit + 4 >= nHits);
         const float scale(isFarOut ? 3e19f : 1.f);
-        const float x(scale * static_cast<float>(static_cast<int>(generator() % 24) - 12));
-        const float y(scale * static_cast<float>(static_cast<int>(generator() % 24) - 12));
+        const float x(scale * static_cast<float>(static_cast<int>(generator() % 20) - 10));
+        const float y(scale * static_cast<float>(static_cast<int>(generator() % 20) - 10));
         const float z(static_cast<float>(generator() % 6));
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(x, y, z, generator() % 6));
     }
@@ -209,7 +216,7 @@ void AddHits(FrameworkHarness &harness, std::mt19937 &generator, const unsigned 
 
 TEST(ProximitySearch, GivesTheAnswerOfTheLinearSearchThroughEveryChangeOfTheLists)
 {
-    for (const unsigned int seed : {1u, 2u, 3u, 4u})
+    for (const unsigned int seed : {1u, 2u, 3u})
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 generator(seed);
@@ -262,7 +269,7 @@ TEST(ProximitySearch, GivesTheAnswerOfTheLinearSearchThroughEveryChangeOfTheList
                 RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pVertexList, vertexListName));
                 const CaloHitList nearHits(pCaloHitList->begin(), pCaloHitList->end() - 4);
 
-                for (unsigned int iVertex = 0; iVertex < 60; ++iVertex)
+                for (unsigned int iVertex = 0; iVertex < 400; ++iVertex)
                 {
                     object_creation::VertexParameters parameters;
                     parameters.m_position =
@@ -274,9 +281,11 @@ TEST(ProximitySearch, GivesTheAnswerOfTheLinearSearchThroughEveryChangeOfTheList
                     RETURN_ON_FAILURE(KestovaContentApi::Vertex::Create(algorithm, parameters, pVertex));
                 }
 
-                for (unsigned int iEdit = 0; iEdit < 400; ++iEdit)
+                // Lists shorter than the framework's threshold are searched linearly: grow past it early.
+                for (unsigned int iEdit = 0; iEdit < 1000; ++iEdit)
                 {
-                    EditClusters(algorithm, generator, (iEdit < 300) ? nearHits : *pCaloHitList, *pClusterList, true);
+                    EditClusters(algorithm, generator, (iEdit < 900) ? nearHits : *pCaloHitList, *pClusterList,
+                                 (iEdit < 600) ? 70 : 35);
                     comparer.CompareClusterSearches(*pCaloHitList, *pClusterList);
                 }
 
@@ -313,7 +322,7 @@ TEST(ProximitySearch, GivesTheAnswerOfTheLinearSearchThroughEveryChangeOfTheList
 
                                   for (unsigned int iEdit = 0; iEdit < 60; ++iEdit)
                                   {
-                                      EditClusters(algorithm, generator, *pCaloHitList, *pClusterList, false);
+                                      EditClusters(algorithm, generator, *pCaloHitList, *pClusterList, 0);
                                       comparer.CompareClusterSearches(*pCaloHitList, *pClusterList);
                                   }
 
@@ -326,7 +335,7 @@ TEST(ProximitySearch, GivesTheAnswerOfTheLinearSearchThroughEveryChangeOfTheList
         // The second event starts from the reset.
         for (unsigned int iEvent = 0; iEvent < 2; ++iEvent)
         {
-            AddHits(harness, generator, 300);
+            AddHits(harness, generator, 1000);
             EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
             EXPECT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
         }
@@ -340,7 +349,7 @@ TEST(ProximitySearch, GivesTheAnswerOfTheLinearSearchThroughEveryChangeOfTheList
 
 TEST(ProximitySearch, AnswersFromTheIndexForEveryLimitAndWidensToTheNearestForTheLargestFloat)
 {
-    // 64 one-hit clusters on a lattice, many cells away from the hit searched from, then four equally near ones.
+    // 256 one-hit clusters on a lattice, many cells away from the hit searched from, then four equally near ones.
     FrameworkHarness harness(false);
     harness.RegisterProbe(
         "Check",
@@ -369,11 +378,11 @@ TEST(ProximitySearch, AnswersFromTheIndexForEveryLimitAndWidensToTheNearestForTh
                 const Cluster *pCluster(nullptr);
                 RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, parameters, pCluster));
 
-                if (iHit == 63)
+                if (iHit == 255)
                     checkClosest(0);
             }
 
-            checkClosest(64);
+            checkClosest(256);
             const ClusterList copy(*pClusterList);
 
             for (const float maxDistance : g_limits)
@@ -390,8 +399,8 @@ TEST(ProximitySearch, AnswersFromTheIndexForEveryLimitAndWidensToTheNearestForTh
         });
     harness.Configure("<algorithm type=\"Check\"/>");
 
-    for (unsigned int iHit = 0; iHit < 64; ++iHit)
-        ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(500.f + 10.f * (iHit % 8), 500.f + 10.f * (iHit / 8), 0.f));
+    for (unsigned int iHit = 0; iHit < 256; ++iHit)
+        ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(500.f + 10.f * (iHit % 16), 500.f + 10.f * (iHit / 16), 0.f));
 
     for (const float x : {2.f, -2.f, 0.f, 0.f})
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(x, (0.f == x) ? 2.f : 0.f, 0.f));

@@ -1,6 +1,6 @@
 #include "FrameworkHarness.h"
 
-#include "ExampleHelpers/ExampleRandomEngine.h"
+#include "ExampleAlgorithms/CreateAdditionalCaloHitsAlgorithm.h"
 #include "ExampleObjects/ExampleCaloHit.h"
 
 #include <gtest/gtest.h>
@@ -51,13 +51,33 @@ public:
     std::string m_currentListName;
 };
 
+/// Bit for bit: the positions are computed in single precision, and one computed otherwise (in double precision, say)
+/// lies an ULP or so away. Each figure is written with as many digits as single out its float.
 void ExpectPosition(const float x, const float y, const float z, const CaloHit *const pCaloHit)
 {
     ASSERT_NE(nullptr, pCaloHit);
-    EXPECT_FLOAT_EQ(x, pCaloHit->GetPositionVector().GetX());
-    EXPECT_FLOAT_EQ(y, pCaloHit->GetPositionVector().GetY());
-    EXPECT_FLOAT_EQ(z, pCaloHit->GetPositionVector().GetZ());
+    EXPECT_EQ(x, pCaloHit->GetPositionVector().GetX());
+    EXPECT_EQ(y, pCaloHit->GetPositionVector().GetY());
+    EXPECT_EQ(z, pCaloHit->GetPositionVector().GetZ());
 }
+
+/// Creates the example algorithm through its factory and keeps a pointer to it, so that a test can read other
+/// settings into the same instance (and so the same engine) between events.
+class KeepingFactory : public AlgorithmFactory
+{
+public:
+    explicit KeepingFactory(Process *&pProcess) : m_pProcess(pProcess) {}
+
+    Algorithm *CreateAlgorithm() const override
+    {
+        Algorithm *const pAlgorithm(brellis::CreateAdditionalCaloHitsAlgorithm::Factory().CreateAlgorithm());
+        m_pProcess = pAlgorithm;
+        return pAlgorithm;
+    }
+
+private:
+    Process *&m_pProcess;
+};
 
 } // namespace
 
@@ -99,6 +119,11 @@ TEST(CreateAdditionalCaloHitsAlgorithm, HitsCarryTheFixedValuesAndTheirIndexAsPa
         EXPECT_EQ(1.f, pCaloHit->GetHadronicEnergy());
         EXPECT_EQ(1.f, pCaloHit->GetNCellInteractionLengths());
         EXPECT_EQ(0u, pCaloHit->GetLayer());
+        EXPECT_EQ(1.f, pCaloHit->GetCellSize0());
+        EXPECT_EQ(1.f, pCaloHit->GetCellSize1());
+        EXPECT_EQ(1.f, pCaloHit->GetCellThickness());
+        EXPECT_EQ(1.f, pCaloHit->GetNCellRadiationLengths());
+        EXPECT_EQ(1.f, pCaloHit->GetMipEquivalentEnergy());
         EXPECT_FALSE(pCaloHit->IsDigital());
         EXPECT_FALSE(pCaloHit->IsInOuterSamplingLayer());
     }
@@ -108,23 +133,49 @@ TEST(CreateAdditionalCaloHitsAlgorithm, EachEventTakesThreeDrawsForItsCentreAndT
 {
     const std::string settings("<WorldSideLength>200</WorldSideLength><GroupSideLength>0</GroupSideLength>");
     AdditionalHitsHarness harness(AdditionalHitsElement("<NCaloHitsToMake>1</NCaloHitsToMake>", KEEP_CURRENT, settings));
-    brellis::ExampleRandomEngine engine;
 
-    for (unsigned int iEvent = 0; iEvent < 3; ++iEvent)
+    // Event e's centre, where its one hit lies, comes from the engine's outputs 6e+1 to 6e+3 from the seed 12345
+    // (207482415, 1790989824, 2035175616; then 1644515420, 1256127050, 1963079340; then 573802814, 1702319868,
+    // 2112876142), worked out once in single precision; outputs 6e+4 to 6e+6 place the hit, at the centre itself.
+    const std::vector<std::vector<float>> centres{
+        {89.540497f, 66.798927f, -80.676689f}, {82.826004f, 16.985952f, 53.157436f}, {96.776924f, 58.540894f, -46.560448f}};
+
+    for (const std::vector<float> &centre : centres)
     {
-        const float z((engine.DrawUniform() - 0.5f) * 200.f);
-        const float y((engine.DrawUniform() - 0.5f) * 200.f);
-        const float x((engine.DrawUniform() - 0.5f) * 200.f);
-        engine.Step();
-        engine.Step();
-        engine.Step();
-
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
         ASSERT_EQ(1u, harness.m_caloHits.size());
-        ASSERT_NE(nullptr, harness.m_caloHits[0]);
-        EXPECT_EQ(CartesianVector(x, y, z), harness.m_caloHits[0]->GetPositionVector());
+        ExpectPosition(centre[0], centre[1], centre[2], harness.m_caloHits[0]);
         ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
     }
+}
+
+TEST(CreateAdditionalCaloHitsAlgorithm, EventWithoutHitsStillTakesTheThreeDrawsOfItsCentre)
+{
+    FrameworkHarness harness;
+    Process *pAlgorithm(nullptr);
+    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(harness.GetKestova(), "KeptAdditionalCaloHits",
+                                                                        new KeepingFactory(pAlgorithm)));
+    harness.Configure("<algorithm type=\"KeptAdditionalCaloHits\"><NCaloHitsToMake>0</NCaloHitsToMake>" + KEEP_CURRENT +
+                      "</algorithm>");
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
+
+    // One hit at its centre from now on: the next centre comes from the outputs 4 to 6 (77048696, 24794531,
+    // 109854999), not from the first three, which would put it at (447.70245, 333.99463, -403.38345).
+    TiXmlDocument settings;
+    settings.Parse(
+        ("<settings><NCaloHitsToMake>1</NCaloHitsToMake>" + KEEP_CURRENT + "<GroupSideLength>0</GroupSideLength></settings>")
+            .c_str());
+    ASSERT_NE(nullptr, pAlgorithm);
+    ASSERT_EQ(STATUS_CODE_SUCCESS, pAlgorithm->ReadSettings(TiXmlHandle(settings.RootElement())));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+
+    const CaloHitList *pCaloHitList(nullptr);
+    const TrackList *pTrackList(nullptr);
+    const MCParticleList *pMCParticleList(nullptr);
+    ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::GetInputLists(harness.GetKestova(), pCaloHitList, pTrackList, pMCParticleList));
+    ASSERT_EQ(1u, pCaloHitList->size());
+    ExpectPosition(-448.84479f, -488.45413f, -464.1214f, pCaloHitList->front());
 }
 
 TEST(CreateAdditionalCaloHitsAlgorithm, InputListBecomesCurrentOnlyWhenAsked)

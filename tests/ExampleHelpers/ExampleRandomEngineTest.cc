@@ -14,11 +14,13 @@ TEST(ExampleRandomEngine, FirstOutputsFromTheDefaultSeed)
 
 TEST(ExampleRandomEngine, FirstDrawsFromTheDefaultSeed)
 {
+    // Bit for bit, each figure written with the digits that single out its float: fl(x - 1) rounds 207482414 up to
+    // 207482416 and 2035175615 down to 2035175552 before the division by 2^31.
     ExampleRandomEngine engine;
-    EXPECT_FLOAT_EQ(0.096616529f, engine.DrawUniform());
-    EXPECT_FLOAT_EQ(0.83399463f, engine.DrawUniform());
-    EXPECT_FLOAT_EQ(0.94770247f, engine.DrawUniform());
-    EXPECT_EQ(static_cast<float>(207482414u) / 2147483648.f, ExampleRandomEngine(12345).DrawUniform());
+    EXPECT_EQ(0.096616529f, engine.DrawUniform());
+    EXPECT_EQ(0.83399463f, engine.DrawUniform());
+    EXPECT_EQ(0.94770247f, engine.DrawUniform());
+    EXPECT_EQ(0.096616529f, ExampleRandomEngine(12345).DrawUniform());
 }
 
 TEST(ExampleRandomEngine, DrawReachesBothEndsOfTheInterval)

@@ -16,7 +16,8 @@ namespace
 typedef std::vector<std::vector<unsigned int>> ClusterLayout;
 
 /// Runs the daughter by name the way a parent does: a new, empty temporary cluster list is current, and the first
-/// hits of the "Input" list are made unavailable first (by a cluster of another temporary list).
+/// hits of the "Input" list are made unavailable first (by a cluster of another temporary list). A failing call, when
+/// named, is made to fail with STATUS_CODE_OUT_OF_RANGE in the daughter after as many calls of that name as given.
 struct DaughterRun
 {
     StatusCode m_statusCode = STATUS_CODE_SUCCESS;
@@ -25,7 +26,8 @@ struct DaughterRun
     std::string m_message;
 };
 
-DaughterRun RunDaughter(const std::vector<float> &xPositions, const unsigned int nUnavailable, const std::string &nClustersToMake)
+DaughterRun RunDaughter(const std::vector<float> &xPositions, const unsigned int nUnavailable, const std::string &nClustersToMake,
+                        const std::string &failingCall = std::string(), const unsigned int nCallsToLetPass = 0)
 {
     FrameworkHarness harness;
     DaughterRun daughterRun;
@@ -50,6 +52,11 @@ DaughterRun RunDaughter(const std::vector<float> &xPositions, const unsigned int
             const ClusterList *pClusterList(nullptr);
             std::string clusterListName;
             RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pClusterList, clusterListName));
+
+            if (!failingCall.empty())
+                RETURN_ON_FAILURE(
+                    KestovaApi::FailContentCall(algorithm.GetKestova(), failingCall, STATUS_CODE_OUT_OF_RANGE, nCallsToLetPass));
+
             daughterRun.m_output = CaptureStdout(
                 [&]() { daughterRun.m_statusCode = KestovaContentApi::RunDaughterAlgorithm(algorithm, daughterNames.front()); });
 
@@ -148,4 +155,34 @@ TEST(CreateClustersDaughterAlgorithm, RequiresTheNumberToMake)
     EXPECT_EQ(std::vector<std::string>{"XmlHelper::ReadValue(xmlHandle, \"NClustersToMake\", m_nClustersToMake) return "
                                        "STATUS_CODE_NOT_FOUND in ReadSettings"},
               FailureReports(output));
+}
+
+TEST(CreateClustersDaughterAlgorithm, FailingCallIsReportedAndEndsRunKeepingTheClustersMadeBefore)
+{
+    struct Case
+    {
+        std::string m_callName;
+        unsigned int m_nCallsToLetPass;
+        std::string m_commandText;
+        ClusterLayout m_layout;
+    };
+
+    // Three hits and one cluster to make: the first hit seeds it, the others join it.
+    const std::vector<Case> cases{
+        {"GetCurrentList<CaloHit>", 0, "KestovaContentApi::GetCurrentList(*this, pCaloHitList)", {}},
+        {"GetCurrentList<Cluster>", 0, "KestovaContentApi::GetCurrentList(*this, pCurrentClusterList)", {}},
+        {"Cluster::Create", 0, "KestovaContentApi::Cluster::Create(*this, parameters, pCluster)", {}},
+        {"AddToCluster", 1, "KestovaContentApi::AddToCluster(*this, pCluster, pCaloHit)", {{0, 1}}}};
+
+    for (const Case &failure : cases)
+    {
+        SCOPED_TRACE(failure.m_callName);
+        const DaughterRun daughterRun(RunDaughter({0.f, 10.f, 20.f}, 0, "1", failure.m_callName, failure.m_nCallsToLetPass));
+        EXPECT_EQ(STATUS_CODE_OUT_OF_RANGE, daughterRun.m_statusCode);
+        EXPECT_EQ(0u,
+                  daughterRun.m_output.find(failure.m_commandText + " return STATUS_CODE_OUT_OF_RANGE\n    in function: Run\n"))
+            << daughterRun.m_output;
+        EXPECT_EQ(3, std::count(daughterRun.m_output.begin(), daughterRun.m_output.end(), '\n')) << daughterRun.m_output;
+        EXPECT_EQ(failure.m_layout, daughterRun.m_layout);
+    }
 }

@@ -138,6 +138,17 @@ TEST_F(CreatePfosTest, PfoTakesItsNearestVertexOnlyWhileItIsAvailable)
     EXPECT_EQ((std::vector<SeenPfo>{{0, 0}, {1, NO_VERTEX}}), m_pfos);
 }
 
+TEST_F(CreatePfosTest, VertexSearchReachesEveryVertexAtAFiniteSquaredDistance)
+{
+    // The search's limit is the largest float, whose square is infinite: a vertex 1e18 away (1e36 squared) is found,
+    // one 3e19 away (whose square overflows to infinity) is not.
+    m_groups = {{0}, {1}};
+    m_vertexPositions = {{3e19f, 0, 0}, {0, 1e18f, 0}};
+    ASSERT_EQ(STATUS_CODE_SUCCESS, Run(MAKE_CLUSTERS_AND_VERTICES + CREATE_PFOS + INSPECT, {{0, 0, 0, 0}, {0, 0, 0, 0}}));
+
+    EXPECT_EQ((std::vector<SeenPfo>{{0, 1}, {1, NO_VERTEX}}), m_pfos);
+}
+
 TEST_F(CreatePfosTest, EmptyVertexListGivesPfosWithoutVertices)
 {
     m_groups = {{0}, {1}};

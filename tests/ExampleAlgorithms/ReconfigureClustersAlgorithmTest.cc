@@ -32,7 +32,9 @@ std::string Daughter(const unsigned int nClustersToMake)
 
 const std::string g_makesNothing("<algorithm type=\"MakesNothing\"/>");
 
-/// One event of MakeClusters, a snapshot, ReconfigureClusters with the given settings and a look at the result.
+/// One event of MakeClusters, a snapshot, ReconfigureClusters with the given settings and a look at the result. A
+/// failing call, when named, is made to fail with STATUS_CODE_OUT_OF_RANGE once the snapshot is taken, after as many
+/// calls of that name as given.
 class ReclusteringEvent
 {
 public:
@@ -47,6 +49,11 @@ public:
                                     const ClusterList *pClusterList(nullptr);
                                     RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
                                     m_clustersBefore = *pClusterList;
+
+                                    if (!m_failingCall.empty())
+                                        RETURN_ON_FAILURE(KestovaApi::FailContentCall(
+                                            algorithm.GetKestova(), m_failingCall, STATUS_CODE_OUT_OF_RANGE, m_nCallsToLetPass));
+
                                     return STATUS_CODE_SUCCESS;
                                 });
         m_harness.RegisterProbe("After",
@@ -78,6 +85,8 @@ public:
     }
 
     FrameworkHarness m_harness;
+    std::string m_failingCall;
+    unsigned int m_nCallsToLetPass = 0;
     StatusCode m_configurationStatusCode = STATUS_CODE_SUCCESS;
     EventSnapshot m_before;
     ClusterList m_clustersBefore;
@@ -177,6 +186,40 @@ TEST(ReconfigureClustersAlgorithm, DaughterThatThrowsEndsRunAndTheFrameworkRolls
     EXPECT_EQ(STATUS_CODE_SUCCESS, event.Process());
     EXPECT_EQ(1u, event.m_nAfterRuns);
     EXPECT_TRUE(event.m_sizesAfter.empty());
+}
+
+TEST(ReconfigureClustersAlgorithm, FailingFrameworkCallIsReportedAndEndsRun)
+{
+    struct Case
+    {
+        std::string m_callName;
+        unsigned int m_nCallsToLetPass;
+        std::string m_commandText;
+        unsigned int m_nInitializations; ///< reclusterings asked for, the failed one included
+    };
+
+    // Two clusters to recluster: the second one's reclustering fails to open after the first has been closed.
+    const std::vector<Case> cases{
+        {"GetCurrentList<Cluster>", 0, "KestovaContentApi::GetCurrentList(*this, pClusterList)", 0},
+        {"InitializeReclustering", 1,
+         "KestovaContentApi::InitializeReclustering(*this, TrackList(), originalClusterList, originalClustersListName)", 2},
+        {"EndReclustering", 0, "KestovaContentApi::EndReclustering(*this, bestReclusterListName)", 1}};
+
+    for (const Case &failure : cases)
+    {
+        SCOPED_TRACE(failure.m_callName);
+        ReclusteringEvent event({2, 3}, Settings(2, Daughter(2)));
+        event.m_failingCall = failure.m_callName;
+        event.m_nCallsToLetPass = failure.m_nCallsToLetPass;
+        event.AddHits(5);
+        EXPECT_EQ(STATUS_CODE_OUT_OF_RANGE, event.Process());
+        EXPECT_EQ(std::vector<std::string>{failure.m_commandText + " return STATUS_CODE_OUT_OF_RANGE in Run"},
+                  FailureReports(event.m_output));
+        EXPECT_EQ(0u, event.m_nAfterRuns);
+        EXPECT_EQ(failure.m_nInitializations,
+                  KestovaApi::GetContentCallCount(event.m_harness.GetKestova(), "InitializeReclustering"));
+        EXPECT_EQ("", FindHitOwnershipProblems(event.m_harness.GetKestova()));
+    }
 }
 
 TEST(ReconfigureClustersAlgorithm, RequiresTheNumberBeforeTheDaughtersAreMade)

@@ -1,16 +1,11 @@
 #include "Hdf5TreeFile.h"
 
-#include "OutputFile.h"
-
 #include <hdf5.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <mutex>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace kestova
 {
@@ -123,11 +118,6 @@ std::string Failure(const std::string &what)
     return detail.empty() ? what : what + " (" + detail + ")";
 }
 
-bool IsValidName(const std::string &name)
-{
-    return !name.empty() && (name != ".") && (name.find('/') == std::string::npos);
-}
-
 hid_t GetMemoryType(const TreeVariable::Type type)
 {
     switch (type)
@@ -186,7 +176,8 @@ const void *GetValueData(const TreeVariable &variable, std::size_t &elementSize)
     return nullptr;
 }
 
-bool WriteVariable(const hid_t groupId, const TreeVariable &variable, const std::size_t nEntries, std::string &error)
+bool WriteVariable(const hid_t groupId, const TreeVariable &variable, const std::size_t nEntries,
+                   const Hdf5TreeFile::Heartbeat &heartbeat, std::string &error)
 {
     const bool isVector(variable.IsVector());
     Handle memoryType(isVector ? H5Tvlen_create(GetMemoryType(variable.GetType())) : H5Tcopy(GetMemoryType(variable.GetType())),
@@ -268,6 +259,8 @@ bool WriteVariable(const hid_t groupId, const TreeVariable &variable, const std:
             error = Failure("cannot write variable \"" + variable.GetName() + "\"");
             return false;
         }
+
+        heartbeat();
     }
 
     if (!dataset.Close())
@@ -279,7 +272,7 @@ bool WriteVariable(const hid_t groupId, const TreeVariable &variable, const std:
     return true;
 }
 
-bool WriteTree(const hid_t fileId, const Tree &tree, std::string &error)
+bool WriteTree(const hid_t fileId, const Tree &tree, const Hdf5TreeFile::Heartbeat &heartbeat, std::string &error)
 {
     Handle group(H5Gcreate2(fileId, tree.GetName().c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
 
@@ -301,99 +294,46 @@ bool WriteTree(const hid_t fileId, const Tree &tree, std::string &error)
 
     for (const TreeVariable &variable : tree.GetVariables())
     {
-        if (!WriteVariable(group.Get(), variable, tree.GetNEntries(), error))
+        if (!WriteVariable(group.Get(), variable, tree.GetNEntries(), heartbeat, error))
             return false;
     }
 
     return true;
 }
 
-/// Copies every top-level link of the source file but the one named skippedName into the target file.
-bool CopyOtherObjects(const hid_t sourceFileId, const hid_t targetFileId, const std::string &skippedName, std::string &error)
+/// What the existing object of the tree's name is, when it is not a tree this library wrote (a group with the
+/// attribute "entries"); empty when it is one.
+std::string DescribeForeignObject(const hid_t fileId, const std::string &name)
 {
-    H5G_info_t groupInfo;
+    H5L_info_t linkInfo;
 
-    if (H5Gget_info(sourceFileId, &groupInfo) < 0)
-    {
-        error = Failure("cannot list the contents of the existing file");
-        return false;
-    }
+    if (H5Lget_info(fileId, name.c_str(), &linkInfo, H5P_DEFAULT) < 0)
+        return Failure("it cannot be read");
 
-    for (hsize_t index = 0; index < groupInfo.nlinks; ++index)
-    {
-        const ssize_t nameLength(
-            H5Lget_name_by_idx(sourceFileId, ".", H5_INDEX_NAME, H5_ITER_INC, index, nullptr, 0, H5P_DEFAULT));
+    if (H5L_TYPE_HARD != linkInfo.type)
+        return (H5L_TYPE_SOFT == linkInfo.type) ? "a soft link" : "an external or user-defined link";
 
-        if (nameLength < 0)
-        {
-            error = Failure("cannot list the contents of the existing file");
-            return false;
-        }
+    H5O_info_t objectInfo;
 
-        std::vector<char> nameBuffer(static_cast<std::size_t>(nameLength) + 1, '\0');
-        H5Lget_name_by_idx(sourceFileId, ".", H5_INDEX_NAME, H5_ITER_INC, index, nameBuffer.data(), nameBuffer.size(),
-                           H5P_DEFAULT);
-        const std::string name(nameBuffer.data(), static_cast<std::size_t>(nameLength));
+    if (H5Oget_info_by_name(fileId, name.c_str(), &objectInfo, H5P_DEFAULT) < 0)
+        return Failure("it cannot be read");
 
-        if (name == skippedName)
-            continue;
+    if (H5O_TYPE_GROUP != objectInfo.type)
+        return (H5O_TYPE_DATASET == objectInfo.type) ? "a dataset" : "a named datatype";
 
-        H5L_info_t linkInfo;
+    const htri_t hasEntries(H5Aexists_by_name(fileId, name.c_str(), "entries", H5P_DEFAULT));
 
-        if (H5Lget_info(sourceFileId, name.c_str(), &linkInfo, H5P_DEFAULT) < 0)
-        {
-            error = Failure("cannot read \"" + name + "\" of the existing file");
-            return false;
-        }
+    if (hasEntries < 0)
+        return Failure("it cannot be read");
 
-        if (linkInfo.type == H5L_TYPE_HARD)
-        {
-            if (H5Ocopy(sourceFileId, name.c_str(), targetFileId, name.c_str(), H5P_DEFAULT, H5P_DEFAULT) < 0)
-            {
-                error = Failure("cannot copy \"" + name + "\" of the existing file");
-                return false;
-            }
-        }
-        else if (linkInfo.type == H5L_TYPE_SOFT)
-        {
-            std::vector<char> target(linkInfo.u.val_size + 1, '\0');
-
-            if ((H5Lget_val(sourceFileId, name.c_str(), target.data(), target.size(), H5P_DEFAULT) < 0) ||
-                (H5Lcreate_soft(target.data(), targetFileId, name.c_str(), H5P_DEFAULT, H5P_DEFAULT) < 0))
-            {
-                error = Failure("cannot copy the link \"" + name + "\" of the existing file");
-                return false;
-            }
-        }
-        else
-        {
-            error = "cannot keep \"" + name + "\" of the existing file: it is an external or user-defined link";
-            return false;
-        }
-    }
-
-    return true;
+    return (hasEntries > 0) ? std::string() : "a group without the attribute \"entries\"";
 }
 
-bool WriteFile(const std::string &temporaryPath, const Tree &tree, const hid_t sourceFileId, std::string &error)
+bool CloseFile(Handle &file, const std::string &what, std::string &error)
 {
-    Handle file(H5Fcreate(temporaryPath.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose);
-
-    if (!file.IsValid())
-    {
-        error = Failure("cannot create the temporary file " + temporaryPath);
-        return false;
-    }
-
-    if ((sourceFileId >= 0) && !CopyOtherObjects(sourceFileId, file.Get(), tree.GetName(), error))
-        return false;
-
-    if (!WriteTree(file.Get(), tree, error))
-        return false;
-
     if (!file.Close())
     {
-        error = Failure("cannot finish the temporary file " + temporaryPath);
+        error = Failure("cannot finish " + what);
         return false;
     }
 
@@ -402,18 +342,9 @@ bool WriteFile(const std::string &temporaryPath, const Tree &tree, const hid_t s
 
 } // namespace
 
-bool Hdf5TreeFile::ParseOption(const std::string &optionText, Option &option)
+bool Hdf5TreeFile::IsValidName(const std::string &name)
 {
-    if (optionText == "UPDATE")
-        option = UPDATE;
-    else if (optionText == "RECREATE")
-        option = RECREATE;
-    else if (optionText == "NEW")
-        option = NEW;
-    else
-        return false;
-
-    return true;
+    return !name.empty() && (name != ".") && (name.find('/') == std::string::npos);
 }
 
 std::mutex &Hdf5TreeFile::GetLibraryMutex()
@@ -422,75 +353,68 @@ std::mutex &Hdf5TreeFile::GetLibraryMutex()
     return mutex;
 }
 
-bool Hdf5TreeFile::Save(const Tree &tree, const std::string &fileName, const Option option, std::string &error)
+bool Hdf5TreeFile::WriteNewFile(const Tree &tree, const std::string &path, const Heartbeat &heartbeat, std::string &error)
 {
-    const std::lock_guard<std::mutex> lock(GetLibraryMutex());
-
-    if (!IsValidName(tree.GetName()))
-    {
-        error = "the tree name \"" + tree.GetName() + "\" cannot name an HDF5 group (empty, \".\" or holding \"/\")";
-        return false;
-    }
-
-    for (const TreeVariable &variable : tree.GetVariables())
-    {
-        if (!IsValidName(variable.GetName()))
-        {
-            error =
-                "the variable name \"" + variable.GetName() + "\" cannot name an HDF5 dataset (empty, \".\" or holding \"/\")";
-            return false;
-        }
-    }
-
-    struct stat fileStat;
-    const bool fileExists(stat(fileName.c_str(), &fileStat) == 0);
-
-    if (fileExists && (option == NEW))
-    {
-        error = "the file exists and the option \"NEW\" does not replace it";
-        return false;
-    }
-
-    if (fileExists && !S_ISREG(fileStat.st_mode))
-    {
-        error = "it exists and is not a regular file";
-        return false;
-    }
-
     const ErrorStackSilencer errorStackSilencer;
-    hid_t sourceFileId(-1);
+    Handle file(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose);
 
-    if (fileExists && (option == UPDATE))
+    if (!file.IsValid())
     {
-        if (H5Fis_hdf5(fileName.c_str()) <= 0)
-        {
-            error = "the existing file is not an HDF5 file; it is left as it was";
-            return false;
-        }
-
-        sourceFileId = H5Fopen(fileName.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-
-        if (sourceFileId < 0)
-        {
-            error = Failure("cannot open the existing file; it is left as it was");
-            return false;
-        }
-    }
-
-    Handle sourceFile(sourceFileId, H5Fclose);
-    std::string temporaryPath;
-
-    if (!OutputFile::CreateTemporaryBeside(fileName, temporaryPath, error))
-        return false;
-
-    if (!WriteFile(temporaryPath, tree, sourceFile.Get(), error))
-    {
-        std::remove(temporaryPath.c_str());
+        error = Failure("cannot create the file");
         return false;
     }
 
-    sourceFile.Close();
-    return OutputFile::Commit(temporaryPath, fileName, option != NEW, error);
+    return WriteTree(file.Get(), tree, heartbeat, error) && CloseFile(file, "the file", error);
+}
+
+bool Hdf5TreeFile::ReplaceTree(const Tree &tree, const std::string &path, const Heartbeat &heartbeat, std::string &error)
+{
+    const ErrorStackSilencer errorStackSilencer;
+
+    if (H5Fis_hdf5(path.c_str()) <= 0)
+    {
+        error = "the existing file is not an HDF5 file";
+        return false;
+    }
+
+    Handle file(H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
+
+    if (!file.IsValid())
+    {
+        error = Failure("the existing file cannot be opened");
+        return false;
+    }
+
+    heartbeat();
+    const std::string &name(tree.GetName());
+    const htri_t exists(H5Lexists(file.Get(), name.c_str(), H5P_DEFAULT));
+
+    if (exists < 0)
+    {
+        error = Failure("the existing file cannot be read");
+        return false;
+    }
+
+    if (exists > 0)
+    {
+        const std::string foreignObject(DescribeForeignObject(file.Get(), name));
+
+        if (!foreignObject.empty())
+        {
+            error = "the existing file's \"" + name + "\" is not a tree (" + foreignObject + ")";
+            return false;
+        }
+
+        if (H5Ldelete(file.Get(), name.c_str(), H5P_DEFAULT) < 0)
+        {
+            error = Failure("the existing tree cannot be removed from the file");
+            return false;
+        }
+
+        heartbeat();
+    }
+
+    return WriteTree(file.Get(), tree, heartbeat, error) && CloseFile(file, "the existing file", error);
 }
 
 } // namespace kestova

@@ -1,7 +1,7 @@
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
 #include "Api/KestovaApi.h"
-#include "Hdf5TreeFile.h"
+#include "TreeFileSaver.h"
 #include "Kestova/Kestova.h"
 #include "MonitoringRegistry.h"
 
@@ -194,9 +194,9 @@ void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &t
                                   << fileName << "\": " << reason << std::endl;
                     });
 
-                Hdf5TreeFile::Option option(Hdf5TreeFile::UPDATE);
+                TreeFileSaver::Option option(TreeFileSaver::UPDATE);
 
-                if (!Hdf5TreeFile::ParseOption(fileOptions, option))
+                if (!TreeFileSaver::ParseOption(fileOptions, option))
                 {
                     report("unknown file option \"" + fileOptions + "\" (expected \"UPDATE\", \"RECREATE\" or \"NEW\")");
                     instance.AddFailedOutputs(1);
@@ -216,7 +216,7 @@ void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &t
                 try
                 {
                     std::string error;
-                    isSaved = Hdf5TreeFile::Save(*pTree, fileName, option, error);
+                    isSaved = TreeFileSaver::Save(*pTree, fileName, option, error);
 
                     if (!isSaved)
                         report(error);
@@ -229,6 +229,11 @@ void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &t
                 if (!isSaved)
                     instance.AddFailedOutputs(1);
             });
+}
+
+std::string KestovaMonitoringApi::GetTreeFileProblem(const std::string &fileName)
+{
+    return TreeFileSaver::GetFileProblem(fileName);
 }
 
 unsigned int KestovaMonitoringApi::GetNFailedOutputs(const Kestova &kestova)

@@ -110,11 +110,17 @@ public:
     /// Appends the pending entry of the tree; a variable not set for it is written as 0 or as an empty vector.
     static void FillTree(const Kestova &kestova, const std::string &treeName);
 
-    /// Writes the tree to an HDF5 file (group "/<treeName>", one dataset per variable): "UPDATE" keeps the file's other
-    /// trees, "RECREATE" starts it afresh, "NEW" refuses an existing file. The file is written under a temporary name
-    /// and renamed into place, so it is never left half-written. The tree stays in memory and can be saved again.
+    /// Writes the tree to an HDF5 file (group "/<treeName>", one dataset per variable): "UPDATE" replaces the tree of
+    /// that name and keeps everything else of the file, "RECREATE" starts it afresh, "NEW" refuses an existing file.
+    /// The file is written under a temporary name and renamed into place, so it is never left half-written or damaged;
+    /// saves onto one file take turns. A tree that cannot go into its file is kept in a new file beside it, which the
+    /// message names. The tree stays in memory and can be saved again.
     static void SaveTree(const Kestova &kestova, const std::string &treeName, const std::string &fileName,
                          const std::string &fileOptions);
+
+    /// Why no tree could be saved to the file, as far as can be known before anything is written: an existing file
+    /// that is not a regular file, that this user may not write, or that belongs to another user. Empty when none.
+    static std::string GetTreeFileProblem(const std::string &fileName);
 
     /// The number of files (pictures, Phoenix files, tree files) that could not be written for the instance since it
     /// was first seen (or released); each was told on standard error. A tree that was never filled or set is not a

@@ -150,7 +150,7 @@ TEST_F(TreeFileTest, RecreateLeavesOnlyTheSavedTree)
     EXPECT_EQ(std::vector<std::string>{"second"}, TreeFileReader(fileName).GetTopLevelNames());
 }
 
-TEST_F(TreeFileTest, NewWritesAMissingFileAndRefusesAnExistingOne)
+TEST_F(TreeFileTest, NewWritesAMissingFileAndRefusesAnExistingOneKeepingTheTreeBesideIt)
 {
     const std::string fileName(m_directory / "trees.h5");
     this->FillClusterEntries("first", {2});
@@ -161,12 +161,15 @@ TEST_F(TreeFileTest, NewWritesAMissingFileAndRefusesAnExistingOne)
     const std::string message(this->Save("first", fileName, "NEW"));
 
     EXPECT_NE(std::string::npos, message.find(fileName)) << message;
+    EXPECT_NE(std::string::npos, message.find("the tree is kept in \"" + m_directory / "trees.first.h5" + "\" instead"))
+        << message;
     EXPECT_EQ(before, ReadWholeFile(fileName));
-    EXPECT_EQ(std::vector<int>{2}, TreeFileReader(fileName).ReadScalars<int>("first/nClusters", H5T_NATIVE_INT));
-    EXPECT_EQ(std::vector<std::string>{"trees.h5"}, m_directory.ListFiles());
+    EXPECT_EQ((std::vector<int>{2, 4}), TreeFileReader(m_directory / "trees.first.h5").ReadScalars<int>("first/nClusters", H5T_NATIVE_INT));
+    EXPECT_EQ((std::vector<std::string>{"trees.first.h5", "trees.h5"}), m_directory.ListFiles());
+    EXPECT_EQ(1u, KestovaMonitoringApi::GetNFailedOutputs(m_kestova));
 }
 
-TEST_F(TreeFileTest, RefusedSaveIsOneLineNamingTheFileAndLeavesTheFolderAsItWas)
+TEST_F(TreeFileTest, RefusedSaveIsOneLineNamingTheFileAndWritesNothing)
 {
     struct Case
     {
@@ -179,22 +182,12 @@ TEST_F(TreeFileTest, RefusedSaveIsOneLineNamingTheFileAndLeavesTheFolderAsItWas)
 
     this->FillClusterEntries("tree", {1});
     this->FillClusterEntries("bad/name", {1});
-    WriteWholeFile(m_directory / "notes.h5", "not an HDF5 file");
-
-    // A file whose contents cannot all be copied: the failure comes while the new file is being written.
-    const std::string linkedFileName(m_directory / "linked.h5");
-    const hid_t fileId(H5Fcreate(linkedFileName.c_str(), H5F_ACC_EXCL, H5P_DEFAULT, H5P_DEFAULT));
-    ASSERT_GE(H5Lcreate_external("elsewhere.h5", "/data", fileId, "external", H5P_DEFAULT, H5P_DEFAULT), 0);
-    ASSERT_GE(H5Fclose(fileId), 0);
-    const std::string linkedFileBefore(ReadWholeFile(linkedFileName));
 
     const std::vector<Case> cases{
         {"unknown option", "tree", m_directory / "a.h5", "update", "unknown file option \"update\""},
         {"unknown tree", "other", m_directory / "a.h5", "UPDATE", "no tree of that name"},
-        {"file that is not HDF5", "tree", m_directory / "notes.h5", "UPDATE", "not an HDF5 file"},
-        {"missing folder", "tree", m_directory / "missing/a.h5", "UPDATE", "temporary file"},
-        {"tree name with a slash", "bad/name", m_directory / "a.h5", "UPDATE", "cannot name an HDF5 group"},
-        {"file with an external link", "tree", linkedFileName, "UPDATE", "cannot keep \"external\""}};
+        {"missing folder", "tree", m_directory / "missing/a.h5", "UPDATE", "No such file or directory"},
+        {"tree name with a slash", "bad/name", m_directory / "a.h5", "UPDATE", "cannot name an HDF5 group"}};
 
     for (const Case &refusal : cases)
     {
@@ -203,11 +196,8 @@ TEST_F(TreeFileTest, RefusedSaveIsOneLineNamingTheFileAndLeavesTheFolderAsItWas)
         EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << refusal.m_description << ": " << message;
         EXPECT_NE(std::string::npos, message.find("\"" + refusal.m_fileName + "\"")) << refusal.m_description << ": " << message;
         EXPECT_NE(std::string::npos, message.find(refusal.m_reason)) << refusal.m_description << ": " << message;
-        EXPECT_EQ((std::vector<std::string>{"linked.h5", "notes.h5"}), m_directory.ListFiles()) << refusal.m_description;
+        EXPECT_EQ(std::vector<std::string>{}, m_directory.ListFiles()) << refusal.m_description;
     }
-
-    EXPECT_EQ("not an HDF5 file", ReadWholeFile(m_directory / "notes.h5"));
-    EXPECT_EQ(linkedFileBefore, ReadWholeFile(linkedFileName));
 
     // Every file left unwritten counts; the tree that never existed is no file.
     EXPECT_EQ(cases.size() - 1, KestovaMonitoringApi::GetNFailedOutputs(m_kestova));

@@ -1,0 +1,177 @@
+#include "TreeFileSaver.h"
+
+#include "FileLock.h"
+#include "Hdf5TreeFile.h"
+#include "IsolatedCall.h"
+#include "OutputFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestova
+{
+
+namespace
+{
+
+const double DEFAULT_STALL_SECONDS(30.);
+
+/// Saves into a file that is already locked (or needs no lock), never writing it in place.
+bool SaveLocked(const Tree &tree, const std::string &targetPath, const TreeFileSaver::Option option, std::string &error)
+{
+    struct stat targetStat;
+    const bool targetExists(0 == stat(targetPath.c_str(), &targetStat));
+
+    if (targetExists && (TreeFileSaver::NEW == option))
+    {
+        error = "the file exists and the option \"NEW\" does not replace it";
+        return false;
+    }
+
+    if (targetExists && !(error = OutputFile::GetReplaceProblem(targetPath)).empty())
+        return false;
+
+    const bool isUpdate(targetExists && (TreeFileSaver::UPDATE == option));
+    std::string temporaryPath;
+
+    if (!(isUpdate ? OutputFile::CopyToTemporaryBeside(targetPath, temporaryPath, error)
+                   : OutputFile::CreateTemporaryBeside(targetPath, temporaryPath, error)))
+        return false;
+
+    std::string message;
+    const IsolatedCall::Outcome outcome(IsolatedCall::Run(
+        [&](const IsolatedCall::Heartbeat &heartbeat, std::string &workError)
+        {
+            return isUpdate ? Hdf5TreeFile::ReplaceTree(tree, temporaryPath, heartbeat, workError)
+                            : Hdf5TreeFile::WriteNewFile(tree, temporaryPath, heartbeat, workError);
+        },
+        TreeFileSaver::GetStallSeconds(), message));
+
+    if (IsolatedCall::SUCCEEDED != outcome)
+    {
+        std::remove(temporaryPath.c_str());
+
+        if (IsolatedCall::FAILED == outcome)
+            error = message;
+        else if (isUpdate)
+            error = "libhdf5 reading the existing file failed: " + message + "; the file is damaged or of a kind it cannot read";
+        else
+            error = "libhdf5 writing the file failed: " + message;
+
+        return false;
+    }
+
+    return OutputFile::Commit(temporaryPath, targetPath, TreeFileSaver::NEW != option, error);
+}
+
+/// Writes the tree into a new file beside the one it could not go into: "trees.h5" and tree "T" give "trees.T.h5", or
+/// "trees.T.2.h5" and so on when that exists.
+bool KeepBeside(const Tree &tree, const std::string &fileName, std::string &keptFileName, std::string &error)
+{
+    const std::filesystem::path path(fileName);
+    const std::string extension(path.has_extension() ? path.extension().string() : ".h5");
+
+    for (unsigned int number = 1; number <= 100; ++number)
+    {
+        const std::string suffix("." + tree.GetName() + ((number > 1) ? "." + std::to_string(number) : std::string()));
+        keptFileName = (path.parent_path() / (path.stem().string() + suffix + extension)).string();
+        std::error_code errorCode;
+
+        if (std::filesystem::exists(std::filesystem::symlink_status(keptFileName, errorCode)))
+            continue;
+
+        if (SaveLocked(tree, keptFileName, TreeFileSaver::NEW, error))
+            return true;
+
+        if ("the file exists" != error)
+            return false;
+    }
+
+    error = "no free name";
+    return false;
+}
+
+} // namespace
+
+bool TreeFileSaver::ParseOption(const std::string &optionText, Option &option)
+{
+    if (optionText == "UPDATE")
+        option = UPDATE;
+    else if (optionText == "RECREATE")
+        option = RECREATE;
+    else if (optionText == "NEW")
+        option = NEW;
+    else
+        return false;
+
+    return true;
+}
+
+bool TreeFileSaver::Save(const Tree &tree, const std::string &fileName, const Option option, std::string &error)
+{
+    const std::lock_guard<std::mutex> libraryLock(Hdf5TreeFile::GetLibraryMutex());
+
+    if (!Hdf5TreeFile::IsValidName(tree.GetName()))
+    {
+        error = "the tree name \"" + tree.GetName() + "\" cannot name an HDF5 group (empty, \".\" or holding \"/\")";
+        return false;
+    }
+
+    for (const TreeVariable &variable : tree.GetVariables())
+    {
+        if (!Hdf5TreeFile::IsValidName(variable.GetName()))
+        {
+            error =
+                "the variable name \"" + variable.GetName() + "\" cannot name an HDF5 dataset (empty, \".\" or holding \"/\")";
+            return false;
+        }
+    }
+
+    const std::string targetPath(OutputFile::ResolveLinks(fileName));
+    FileLock lock;
+
+    if (lock.Acquire(targetPath, error) && SaveLocked(tree, targetPath, option, error))
+        return true;
+
+    lock.Release();
+    struct stat targetStat;
+
+    if (0 == stat(targetPath.c_str(), &targetStat))
+        error += "; the file is left as it was";
+
+    // Where no file can be made, there is no keeping it beside either.
+    const std::filesystem::path folder(std::filesystem::path(fileName).parent_path());
+
+    if (0 != faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS))
+        return false;
+
+    std::string keptFileName, keepError;
+
+    if (KeepBeside(tree, fileName, keptFileName, keepError))
+        error += "; the tree is kept in \"" + keptFileName + "\" instead";
+    else
+        error += "; the tree could not be kept in a new file beside it either (" + keepError + ")";
+
+    return false;
+}
+
+std::string TreeFileSaver::GetFileProblem(const std::string &fileName)
+{
+    return OutputFile::GetReplaceProblem(OutputFile::ResolveLinks(fileName));
+}
+
+double TreeFileSaver::GetStallSeconds()
+{
+    const char *const pText(std::getenv("KESTOVA_TREE_SAVE_TIMEOUT"));
+    char *pEnd(nullptr);
+    const double seconds(pText ? std::strtod(pText, &pEnd) : 0.);
+    return (pText && (pEnd != pText) && ('\0' == *pEnd) && (seconds > 0.) && (seconds < 1e6)) ? seconds : DEFAULT_STALL_SECONDS;
+}
+
+} // namespace kestova

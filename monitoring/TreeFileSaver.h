@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Tree.h"
+
+#include <string>
+
+namespace kestova
+{
+
+/// Saves a tree to its file so that nothing already on disk is lost or damaged, whatever the file holds:
+/// - saves onto one file take turns, across processes (FileLock);
+/// - the file is never written in place: "UPDATE" copies it beside itself, replaces the one tree in the copy and
+///   renames the copy over it, so every other byte of it is kept and a failure leaves it as it was;
+/// - libhdf5 runs in a child process with a time limit (IsolatedCall), so a damaged file that crashes it or makes it
+///   loop ends only the child;
+/// - a symbolic link is written through, and the file keeps its mode and owner; a file this user may not write, or
+///   could not give back to its owner, is refused;
+/// - a tree that cannot go into its file is kept in a new file beside it, which the error names.
+class TreeFileSaver
+{
+public:
+    enum Option
+    {
+        UPDATE,
+        RECREATE,
+        NEW
+    };
+
+    /// "UPDATE", "RECREATE" or "NEW"; false for anything else.
+    static bool ParseOption(const std::string &optionText, Option &option);
+
+    /// UPDATE: the tree of the same name is replaced and everything else kept (a missing file is created; one that is
+    /// not a readable HDF5 file is refused). RECREATE: the file holds only this tree afterwards. NEW: an existing file
+    /// is refused. False, with error saying why (and where the tree was kept instead), when the file is not saved; the
+    /// file is then as it was.
+    static bool Save(const Tree &tree, const std::string &fileName, const Option option, std::string &error);
+
+    /// Why a tree could not be saved to the file at all, found before anything is written: an existing file that is
+    /// not a regular file, that this user may not write or that belongs to another user. Empty when none.
+    static std::string GetFileProblem(const std::string &fileName);
+
+    /// The seconds a save may go without progress before its HDF5 work is stopped: the environment's
+    /// KESTOVA_TREE_SAVE_TIMEOUT when it is a positive number, otherwise 30.
+    static double GetStallSeconds();
+};
+
+} // namespace kestova

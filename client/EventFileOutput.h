@@ -8,29 +8,35 @@
 namespace brellis_run
 {
 
-/// The --write-events file, written so that a run never leaves a damaged file under its name. The events go to a
-/// hidden temporary file beside it (".NAME.tmp-XXXXXX"), each event whole and flushed as the writer does it; when the
-/// run ends, whether every event succeeded or not, the file is completed, flushed to disk and renamed into place. A
-/// run killed on the way (SIGKILL, a crash) so leaves an earlier file of that name as it was, and its own events, up to
-/// the last complete one, in the temporary file. A target that exists and is no regular file (/dev/null, a FIFO) is
-/// written directly: it could not be replaced, and must not be.
+/// The --write-events file, written so that a run never leaves a damaged file under its name and never loses another
+/// run's. The events go to a hidden temporary file beside it (".NAME.tmp-XXXXXX"), each event whole and flushed as the
+/// writer does it; when the run ends, whether every event succeeded or not, the file is completed, flushed to disk and
+/// renamed into place. An event whose writing failed (a full disk) is cut off again, so the file ends after the last
+/// whole event. A run killed on the way (SIGKILL, a crash) so leaves an earlier file of that name as it was, and its
+/// own events, up to the last complete one, in the temporary file.
+///
+/// A symbolic link is written through: its target is replaced and the link kept. The replacement keeps the mode and
+/// owner of the file it replaces; a file this user may not write, or that belongs to another user, is refused. While
+/// the run writes, it holds an exclusive lock (".NAME.lock" beside the file), which a second run writing the same file
+/// finds and is refused by. A target that exists and is no regular file (/dev/null, a FIFO) is written directly: it
+/// could not be replaced, and must not be.
 class EventFileOutput
 {
 public:
     EventFileOutput() = default;
 
-    /// Removes the temporary file if the output was never committed.
+    /// Removes the temporary file if the output was never committed, and releases the lock.
     ~EventFileOutput();
 
     EventFileOutput(const EventFileOutput &) = delete;
     EventFileOutput &operator=(const EventFileOutput &) = delete;
 
     /// Starts the file: XML for a name ending in ".xml" (in any case), binary otherwise. False, with a message naming
-    /// the file, when the temporary file cannot be made or opened.
+    /// the file, when it may not be replaced, another run holds its lock, or the temporary file cannot be made.
     bool Open(const std::string &fileName, std::string &errorMessage);
 
-    /// The writer of the events; Open must have succeeded.
-    kestova::FileWriter &GetWriter() const { return *m_pFileWriter; }
+    /// Writes the event; on failure nothing of it will stay in the file.
+    kestova::StatusCode WriteEvent(const kestova::Kestova &kestova);
 
     /// The writer's last message, naming the file by its own name rather than the temporary one.
     std::string GetLastErrorMessage() const;
@@ -40,9 +46,21 @@ public:
     bool Commit(std::string &errorMessage);
 
 private:
-    std::string m_fileName;
-    std::string m_temporaryFileName;
+    /// Takes the lock beside the target; false, with a message naming the holder, when another run holds it.
+    bool Lock(std::string &errorMessage);
+
+    /// Cuts the temporary file back to its last whole event after a failed write, and completes it.
+    bool CutAfterLastWholeEvent(std::string &errorMessage) const;
+
+    std::string m_fileName;          ///< as given
+    std::string m_targetFileName;    ///< the file replaced in the end: the given one, or the target of its links
+    std::string m_temporaryFileName; ///< empty when the target is written directly
+    std::string m_lockFileName;
+    int m_lockFd = -1;
     std::unique_ptr<kestova::FileWriter> m_pFileWriter;
+    bool m_isXml = false;
+    bool m_hasWriteFailed = false;
+    long long m_wholeEventsSize = 0; ///< the size of the temporary file after its last whole event
 };
 
 } // namespace brellis_run

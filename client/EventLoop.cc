@@ -73,10 +73,10 @@ ExitCode EventLoop::ProcessAndWrite(const unsigned int iEvent) const
         return EXIT_EVENT_FAILED;
     }
 
-    if (m_pEventFileOutput && (STATUS_CODE_SUCCESS != m_pEventFileOutput->GetWriter().WriteEvent(m_kestova)))
+    if (m_pEventFileOutput && (STATUS_CODE_SUCCESS != m_pEventFileOutput->WriteEvent(m_kestova)))
     {
-        std::cerr << "brellis-run: --write-events: " << m_pEventFileOutput->GetLastErrorMessage() << "; the run stops here"
-                  << std::endl;
+        std::cerr << "brellis-run: --write-events: " << m_pEventFileOutput->GetLastErrorMessage()
+                  << "; the run stops here, and the file keeps the events before it" << std::endl;
         return EXIT_INPUT_OUTPUT;
     }
 

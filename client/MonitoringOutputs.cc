@@ -1,6 +1,7 @@
 #include "MonitoringOutputs.h"
 
 #include "Api/KestovaApi.h"
+#include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "Xml/tinyxml.h"
 
 #include <cerrno>
@@ -90,6 +91,9 @@ bool CheckTreeFiles(const TiXmlElement *const pXmlElement, const std::string &co
 
             if (problem.empty() && std::filesystem::is_directory(filePath, errorCode))
                 problem = "it is a folder";
+
+            if (problem.empty())
+                problem = KestovaMonitoringApi::GetTreeFileProblem(fileName);
 
             if (!problem.empty())
             {

@@ -55,8 +55,8 @@ bool FileLock::Acquire(const std::string &filePath, std::string &error)
         // leads to the file we locked.
         struct stat lockedStat, namedStat;
 
-        if ((0 == fstat(fd, &lockedStat)) && (0 == stat(lockPath.c_str(), &namedStat)) && (lockedStat.st_dev == namedStat.st_dev) &&
-            (lockedStat.st_ino == namedStat.st_ino))
+        if ((0 == fstat(fd, &lockedStat)) && (0 == stat(lockPath.c_str(), &namedStat)) &&
+            (lockedStat.st_dev == namedStat.st_dev) && (lockedStat.st_ino == namedStat.st_ino))
         {
             m_fd = fd;
             m_lockPath = lockPath;

@@ -86,7 +86,8 @@ IsolatedCall::Outcome IsolatedCall::Run(const Work &work, const double stallSeco
     }
 
     close(fds[1]);
-    const auto stallTime(std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(stallSeconds)));
+    const auto stallTime(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(stallSeconds)));
     auto deadline(std::chrono::steady_clock::now() + stallTime);
     std::string result;
     bool isTimedOut(false);

@@ -1,9 +1,9 @@
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
 #include "Api/KestovaApi.h"
-#include "TreeFileSaver.h"
 #include "Kestova/Kestova.h"
 #include "MonitoringRegistry.h"
+#include "TreeFileSaver.h"
 
 #include <iostream>
 #include <memory>

@@ -4,11 +4,16 @@
 #include "TreeFileReader.h"
 
 #include "Persistency/BinaryFileReader.h"
+#include "Persistency/XmlFileReader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace kestova;
 using namespace brellis_test;
@@ -25,11 +30,20 @@ const std::string
     READING("<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"AccessLists\"/>"
             "<algorithm type=\"WriteTree\"><FileName>trees.h5</FileName><TreeName>T</TreeName></algorithm></kestova>\n");
 
-/// The events of a binary event file, read to its clean end; -1 if it does not end cleanly.
+/// The same, with the file and tree names given.
+std::string WithTree(const std::string &fileName, const std::string &treeName)
+{
+    return "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"AccessLists\"/><algorithm "
+           "type=\"WriteTree\"><FileName>" +
+           fileName + "</FileName><TreeName>" + treeName + "</TreeName></algorithm></kestova>\n";
+}
+
+/// The events of an event file, read to its clean end; -1 if it does not end cleanly.
+template <typename Reader = BinaryFileReader>
 int CountEvents(const std::string &fileName)
 {
     FrameworkHarness harness;
-    BinaryFileReader reader(fileName);
+    Reader reader(fileName);
     int nEvents(0);
 
     for (StatusCode statusCode = reader.ReadEvent(harness.GetKestova()); STATUS_CODE_NOT_FOUND != statusCode;
@@ -245,4 +259,132 @@ TEST_F(BadInput, TreeFileThatCannotBeSavedAtTheEndGivesExitCodeFiveAndIsLeftAlon
     EXPECT_NE(std::string::npos, message.find("tree \"T\" not saved to file \"trees.h5\"")) << message;
     EXPECT_EQ("notes that are not a tree file", ReadWholeFile(m_folder / "trees.h5"));
     EXPECT_EQ(3, CountEvents(m_folder / "copy.bin"));
+}
+
+TEST_F(BadInput, ReadOnlyTreeAndEventFilesAreRefusedBeforeTheFirstEvent)
+{
+    if (0 == geteuid())
+        GTEST_SKIP() << "a file without write permission is writable all the same for root";
+
+    WriteWholeFile(m_folder / "trees.h5", "a tree file of another run");
+    std::filesystem::permissions(m_folder / "trees.h5", std::filesystem::perms::owner_read);
+    std::filesystem::permissions(m_folder / "events.bin", std::filesystem::perms::owner_read);
+    const std::string events(ReadWholeFile(m_folder / "events.bin"));
+
+    const std::vector<std::tuple<std::vector<std::string>, int, std::string>> cases{
+        {{"--config", "reading.xml", "--input", "events.xml"},
+         5,
+         "brellis-run: monitoring output: reading.xml: line 1: <algorithm type=\"WriteTree\">: the tree file \"trees.h5\" "
+         "cannot be written: this user may not write it (Permission denied)\n"},
+        {{"--config", "generating.xml", "--write-events", "events.bin"},
+         4,
+         "brellis-run: --write-events: events.bin: cannot be replaced: this user may not write it (Permission denied)\n"}};
+
+    for (const auto &[arguments, exitCode, message] : cases)
+    {
+        ClientProcess client(arguments, m_folder.GetPath());
+        EXPECT_EQ(exitCode, client.Wait());
+        EXPECT_EQ(message, client.GetStderr());
+        EXPECT_EQ("", client.GetStdout());
+    }
+
+    EXPECT_EQ("a tree file of another run", ReadWholeFile(m_folder / "trees.h5"));
+    EXPECT_EQ(events, ReadWholeFile(m_folder / "events.bin"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"events.bin", "events.xml", "generating.xml", "reading.xml", "stderr", "stdout", "trees.h5"}),
+        m_folder.ListFiles());
+}
+
+TEST_F(BadInput, LinkedTreeAndEventFilesAreWrittenThroughAndKeepTheirLinks)
+{
+    std::filesystem::create_directory(m_folder / "data");
+    WriteWholeFile(m_folder / "data/old-events.bin", "old");
+    std::filesystem::create_symlink("data/old-events.bin", m_folder / "copy.bin");
+    std::filesystem::create_symlink("data/trees.h5", m_folder / "trees.h5");
+
+    ClientProcess client({"--config", "reading.xml", "--input", "events.bin", "--write-events", "copy.bin"}, m_folder.GetPath());
+    EXPECT_EQ(0, client.Wait()) << client.GetStderr();
+
+    EXPECT_EQ("data/old-events.bin", std::filesystem::read_symlink(m_folder / "copy.bin").string());
+    EXPECT_EQ("data/trees.h5", std::filesystem::read_symlink(m_folder / "trees.h5").string());
+    EXPECT_EQ(ReadWholeFile(m_folder / "events.bin"), ReadWholeFile(m_folder / "data/old-events.bin"));
+    EXPECT_EQ(3u, TreeFileReader(m_folder / "data/trees.h5").GetNEntries("T"));
+    EXPECT_EQ((std::vector<std::string>{"old-events.bin", "trees.h5"}), ScratchDirectory::ListFilesOf(m_folder / "data"));
+}
+
+TEST_F(BadInput, SecondRunWritingTheSameEventFileIsRefusedBeforeItsFirstEvent)
+{
+    const std::string earlier(ReadWholeFile(m_folder / "events.bin"));
+    ClientProcess first({"--config", "generating.xml", "--events", "999999999", "--write-events", "events.bin"},
+                        m_folder.GetPath());
+
+    for (int i = 0; (i < 1000) && !std::filesystem::exists(m_folder / ".events.bin.lock"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const std::string secondFolder(m_folder / "second");
+    std::filesystem::create_directory(secondFolder);
+    WriteWholeFile(secondFolder + "/generating.xml", GENERATING);
+    ClientProcess second({"--config", "generating.xml", "--events", "3", "--write-events", "../events.bin"}, secondFolder);
+    EXPECT_EQ(4, second.Wait());
+    EXPECT_EQ("brellis-run: --write-events: ../events.bin: another run is writing it (its lock ../.events.bin.lock is held "
+              "by process " +
+                  std::to_string(first.GetPid()),
+              second.GetStderr().substr(0, second.GetStderr().find(" on ")));
+    EXPECT_EQ(1u, CountLines(second.GetStderr()));
+    EXPECT_EQ("", second.GetStdout());
+    EXPECT_EQ(earlier, ReadWholeFile(m_folder / "events.bin"));
+
+    first.Signal(SIGTERM);
+    EXPECT_EQ(128 + SIGTERM, first.Wait()) << first.GetStderr();
+    EXPECT_GT(CountEvents(m_folder / "events.bin"), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / ".events.bin.lock"));
+}
+
+TEST_F(BadInput, ConcurrentRunsSavingTreesIntoOneFileKeepBothTrees)
+{
+    WriteWholeFile(m_folder / "first.xml", WithTree("../shared.h5", "first"));
+    WriteWholeFile(m_folder / "second.xml", WithTree("../shared.h5", "second"));
+
+    for (int pair = 0; pair < 10; ++pair)
+    {
+        SCOPED_TRACE(pair);
+        std::filesystem::remove(m_folder / "shared.h5");
+        std::filesystem::create_directory(m_folder / "a");
+        std::filesystem::create_directory(m_folder / "b");
+        ClientProcess first({"--config", "../first.xml", "--input", "../events.bin"}, m_folder / "a");
+        ClientProcess second({"--config", "../second.xml", "--input", "../events.bin"}, m_folder / "b");
+        EXPECT_EQ(0, first.Wait()) << first.GetStderr();
+        EXPECT_EQ(0, second.Wait()) << second.GetStderr();
+        EXPECT_EQ((std::vector<std::string>{"first", "second"}), TreeFileReader(m_folder / "shared.h5").GetTopLevelNames());
+    }
+}
+
+TEST_F(BadInput, FailedEventWriteKeepsTheWholeEventsBeforeIt)
+{
+    WriteWholeFile(m_folder / "big.xml",
+                   "<kestova><algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>1000</NCaloHitsToMake>"
+                   "<SetCurrentListToInputList>true</SetCurrentListToInputList></algorithm></kestova>\n");
+
+    // Writes past the limit fail as on a full disk, inside the third or a later event (an XML event of these is 1 MB).
+    for (const auto &[name, fileSizeLimit] : {std::pair<std::string, long>{"cut.bin", 1000000}, {"cut.xml", 3500000}})
+    {
+        SCOPED_TRACE(name);
+        ClientProcess client({"--config", "big.xml", "--events", "1000", "--write-events", name}, m_folder.GetPath(),
+                             ClientProcess::NO_TERMINAL, 0, fileSizeLimit);
+        EXPECT_EQ(4, client.Wait());
+
+        const std::string message(client.GetStderr());
+        EXPECT_EQ(1u, CountLines(message)) << message;
+        EXPECT_EQ(0u, message.find("brellis-run: --write-events: " + name + ": event ")) << message;
+        EXPECT_NE(std::string::npos, message.find("; the run stops here, and the file keeps the events before it")) << message;
+
+        const int nEvents(("cut.xml" == name) ? CountEvents<XmlFileReader>(m_folder / name) : CountEvents(m_folder / name));
+        EXPECT_GE(nEvents, 2);
+        EXPECT_NE(std::string::npos, message.find(": event " + std::to_string(nEvents + 1) + ":")) << message;
+    }
+
+    // Nothing is left under a temporary name, nor a lock.
+    EXPECT_EQ((std::vector<std::string>{"big.xml", "cut.bin", "cut.xml", "events.bin", "events.xml", "generating.xml",
+                                        "reading.xml", "stderr", "stdout"}),
+              m_folder.ListFiles());
 }

@@ -34,8 +34,10 @@ public:
         BOTH_TERMINAL    ///< standard output and error to the terminal
     };
 
+    /// An addressSpaceLimit above zero limits the program's memory; a fileSizeLimit of zero or more makes writes beyond
+    /// that size fail (EFBIG), as on a full disk.
     ClientProcess(const std::vector<std::string> &arguments, const std::string &folder, const Terminal terminal = NO_TERMINAL,
-                  const rlim_t addressSpaceLimit = 0) :
+                  const rlim_t addressSpaceLimit = 0, const long fileSizeLimit = -1) :
         m_folder(folder)
     {
         int terminalSlave(-1);
@@ -65,6 +67,13 @@ public:
 
             if ((addressSpaceLimit > 0) && (0 != setrlimit(RLIMIT_AS, &limit)))
                 _exit(123);
+
+            if (fileSizeLimit >= 0)
+            {
+                const rlimit fileSize{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+                signal(SIGXFSZ, SIG_IGN);
+                setrlimit(RLIMIT_FSIZE, &fileSize);
+            }
 
             const std::string program(std::string(BRELLIS_BINARY_DIR) + "/client/brellis-run");
             std::vector<char *> argv{const_cast<char *>(program.c_str())};
@@ -119,6 +128,8 @@ public:
     }
 
     void Signal(const int signalNumber) const { kill(m_pid, signalNumber); }
+
+    pid_t GetPid() const { return m_pid; }
 
     /// Waits for the program to end: its exit code, or minus the number of the signal that killed it.
     int Wait()

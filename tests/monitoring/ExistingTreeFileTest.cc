@@ -83,7 +83,8 @@ TEST_F(ExistingTreeFileTest, ForeignFileKeepsEverythingButTheSavedTrees)
 
         const TreeFileReader reader(fileName);
         EXPECT_EQ(1u, reader.GetNEntries("T"));
-        EXPECT_EQ((std::vector<std::vector<float>>{{1.5f, 2.5f}}), reader.ReadVectors<float>("T/clusterEnergies", H5T_NATIVE_FLOAT));
+        EXPECT_EQ((std::vector<std::vector<float>>{{1.5f, 2.5f}}),
+                  reader.ReadVectors<float>("T/clusterEnergies", H5T_NATIVE_FLOAT));
         EXPECT_EQ(std::vector<double>{0.25}, reader.ReadScalars<double>("U/value", H5T_NATIVE_DOUBLE));
     }
 

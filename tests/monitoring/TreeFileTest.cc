@@ -164,7 +164,8 @@ TEST_F(TreeFileTest, NewWritesAMissingFileAndRefusesAnExistingOneKeepingTheTreeB
     EXPECT_NE(std::string::npos, message.find("the tree is kept in \"" + m_directory / "trees.first.h5" + "\" instead"))
         << message;
     EXPECT_EQ(before, ReadWholeFile(fileName));
-    EXPECT_EQ((std::vector<int>{2, 4}), TreeFileReader(m_directory / "trees.first.h5").ReadScalars<int>("first/nClusters", H5T_NATIVE_INT));
+    EXPECT_EQ((std::vector<int>{2, 4}),
+              TreeFileReader(m_directory / "trees.first.h5").ReadScalars<int>("first/nClusters", H5T_NATIVE_INT));
     EXPECT_EQ((std::vector<std::string>{"trees.first.h5", "trees.h5"}), m_directory.ListFiles());
     EXPECT_EQ(1u, KestovaMonitoringApi::GetNFailedOutputs(m_kestova));
 }

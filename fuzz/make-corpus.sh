@@ -19,3 +19,7 @@ done
 # The example chain writes into folders of its own; the configuration target runs only inputs that stay in its
 # scratch folder, so its seed writes beside itself.
 sed -i 's|brellis-output/||' "$corpus/RunConfigurationFuzzer/config-default.xml"
+
+# Tree files: those of other tools, written with h5py, anew; the project's own (cluster-tree.h5 of the tree-file test,
+# default-chain.h5 of brellis-run's default chain) and a damaged one are kept as they are.
+/usr/bin/python3 "$here/../tests/monitoring/make_foreign_tree_files.py" "$corpus/ExistingTreeFileFuzzer"

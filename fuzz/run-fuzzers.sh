@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs the three fuzz targets side by side, each from its seed corpus, under the project's limits: no input slower than
-# 1 s, no more than 512 MB, no crash, no leak, no broken property. Prints each target's executions and result and
-# exits non-zero, naming the targets, when any of them found something.
+# Runs the four fuzz targets side by side, each from its seed corpus, under the project's limits: no input slower than
+# 1 s (5 s for the tree-file target), no more than 512 MB, no crash, no leak, no broken property. Prints each target's
+# executions and result and exits non-zero, naming the targets, when any of them found something.
 #   fuzz/run-fuzzers.sh BUILD_FOLDER SECONDS [WORK_FOLDER]
 # BUILD_FOLDER is a build with -DBRELLIS_BUILD_FUZZERS=ON (target fuzzers). The corpus that a run grows, its logs and
 # the inputs that failed (crash-*, leak-*, timeout-*, oom-*) are kept in WORK_FOLDER/<target>/, a new temporary
@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: fuzz/run-fuzzers.sh BUILD_FOLDER SECONDS [WORK_FOLDER]}
 seconds=${2:?usage: fuzz/run-fuzzers.sh BUILD_FOLDER SECONDS [WORK_FOLDER]}
 work=${3:-$(mktemp -d)}
-targets="BinaryEventFileFuzzer XmlEventFileFuzzer RunConfigurationFuzzer"
+targets="BinaryEventFileFuzzer XmlEventFileFuzzer RunConfigurationFuzzer ExistingTreeFileFuzzer"
 
 maxLength()
 {
@@ -19,6 +19,16 @@ maxLength()
         BinaryEventFileFuzzer) echo 4096 ;;
         XmlEventFileFuzzer) echo 16384 ;;
         RunConfigurationFuzzer) echo 8192 ;;
+        ExistingTreeFileFuzzer) echo 20000 ;;
+    esac
+}
+
+# The tree-file target runs libhdf5 in child processes that may take 0.5 s each before they are stopped.
+timeoutSeconds()
+{
+    case "$1" in
+        ExistingTreeFileFuzzer) echo 5 ;;
+        *) echo 1 ;;
     esac
 }
 
@@ -26,7 +36,7 @@ pids=""
 for target in $targets; do
     mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
     "$build/fuzz/$target" "$work/$target/corpus" "$here/corpus/$target" -dict="$here/$target.dict" \
-        -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -max_len="$(maxLength "$target")" \
+        -max_total_time="$seconds" -timeout="$(timeoutSeconds "$target")" -rss_limit_mb=512 -max_len="$(maxLength "$target")" \
         -print_final_stats=1 -artifact_prefix="$work/$target/artifacts/" >"$work/$target/log" 2>&1 &
     pids="$pids $!"
 done

@@ -45,40 +45,40 @@ bool DescribeLinks(const std::string &fileName, std::string &description)
                 std::string *m_pResult;
             } visit{fileId, &result};
 
-            const auto describeLink([](hid_t, const char *pName, const H5L_info_t *pInfo, void *pVisit) -> herr_t
-                                    {
-                                        const Visit &visit(*static_cast<Visit *>(pVisit));
-                                        const std::string name(pName);
+            const auto describeLink(
+                [](hid_t, const char *pName, const H5L_info_t *pInfo, void *pVisit) -> herr_t
+                {
+                    const Visit &visit(*static_cast<Visit *>(pVisit));
+                    const std::string name(pName);
 
-                                        if ((name == "T") || (0 == name.rfind("T/", 0)))
-                                            return 0;
+                    if ((name == "T") || (0 == name.rfind("T/", 0)))
+                        return 0;
 
-                                        std::string &result(*visit.m_pResult);
-                                        result += name + " " + std::to_string(pInfo->type);
+                    std::string &result(*visit.m_pResult);
+                    result += name + " " + std::to_string(pInfo->type);
 
-                                        if (H5L_TYPE_HARD == pInfo->type)
-                                        {
-                                            H5O_info_t objectInfo;
+                    if (H5L_TYPE_HARD == pInfo->type)
+                    {
+                        H5O_info_t objectInfo;
 
-                                            if (H5Oget_info_by_name(visit.m_fileId, pName, &objectInfo, H5P_DEFAULT) < 0)
-                                                return -1;
+                        if (H5Oget_info_by_name(visit.m_fileId, pName, &objectInfo, H5P_DEFAULT) < 0)
+                            return -1;
 
-                                            result += " " + std::to_string(objectInfo.type) + " " +
-                                                      std::to_string(objectInfo.num_attrs);
-                                        }
-                                        else
-                                        {
-                                            std::vector<char> value(pInfo->u.val_size + 1, '\0');
+                        result += " " + std::to_string(objectInfo.type) + " " + std::to_string(objectInfo.num_attrs);
+                    }
+                    else
+                    {
+                        std::vector<char> value(pInfo->u.val_size + 1, '\0');
 
-                                            if (H5Lget_val(visit.m_fileId, pName, value.data(), value.size(), H5P_DEFAULT) < 0)
-                                                return -1;
+                        if (H5Lget_val(visit.m_fileId, pName, value.data(), value.size(), H5P_DEFAULT) < 0)
+                            return -1;
 
-                                            result += " " + std::string(value.data(), value.size() - 1);
-                                        }
+                        result += " " + std::string(value.data(), value.size() - 1);
+                    }
 
-                                        result += "\n";
-                                        return 0;
-                                    });
+                    result += "\n";
+                    return 0;
+                });
 
             H5O_info_t rootInfo;
             const bool isRead((H5Oget_info(fileId, &rootInfo) >= 0) &&

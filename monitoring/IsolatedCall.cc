@@ -44,6 +44,15 @@ void WriteAll(const int fd, const char *pBytes, std::size_t nBytes)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     signal(SIGPIPE, SIG_IGN);
 
+    // A crash ends the child by its signal, whatever handlers the caller had (a sanitizer's or a fuzzer's report of a
+    // crash inside the library would be no finding of the caller's).
+    for (const int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    {
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        sigaction(signalNumber, &action, nullptr);
+    }
+
     std::string error;
     bool isDone(false);
 

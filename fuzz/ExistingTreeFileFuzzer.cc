@@ -142,9 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *pData, std::size_t siz
     const std::string input(reinterpret_cast<const char *>(pData), size);
     FuzzingEnvironment::WriteFile(fileName, pData, size);
 
-    std::string linksBefore;
-    const bool isReadable(DescribeLinks(fileName, linksBefore));
-
     unsigned int nFailedOutputs(0);
     {
         Kestova kestova;
@@ -188,9 +185,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *pData, std::size_t siz
     if (!HoldsTheTree(fileName))
         FuzzingEnvironment::Fail("the saved tree does not read back");
 
-    std::string linksAfter;
+    // What the file held is read from a copy of the input, only now: most inputs are refused, and need no reading.
+    const std::string inputFileName(environment.GetPath("input.h5"));
+    FuzzingEnvironment::WriteFile(inputFileName, pData, size);
+    std::string linksBefore, linksAfter;
 
-    if (isReadable && (!DescribeLinks(fileName, linksAfter) || (linksBefore != linksAfter)))
+    if (DescribeLinks(inputFileName, linksBefore) && (!DescribeLinks(fileName, linksAfter) || (linksBefore != linksAfter)))
         FuzzingEnvironment::Fail("an accepted save did not keep the file's other links and objects:\n" + linksBefore +
                                  "became\n" + linksAfter);
 

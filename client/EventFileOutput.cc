@@ -184,7 +184,11 @@ bool EventFileOutput::Lock(std::string &errorMessage)
 
     while (true)
     {
-        const int fd(open(m_lockFileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        // A lock file left behind by another user of the folder may be readable only: it locks all the same.
+        int fd(open(m_lockFileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+
+        if ((fd < 0) && (EACCES == errno))
+            fd = open(m_lockFileName.c_str(), O_RDONLY | O_CLOEXEC);
 
         if (fd < 0)
         {

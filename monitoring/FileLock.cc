@@ -30,7 +30,8 @@ bool FileLock::Acquire(const std::string &filePath, std::string &error)
 
     while (true)
     {
-        const int fd(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        // Read access is enough for the lock, and is what a lock file left behind by another user of the folder allows.
+        const int fd(open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
 
         if (fd < 0)
         {

@@ -128,11 +128,11 @@ void ThreadedEventLoop::Commit(const Kestova &kestova, Event &event)
         KestovaMonitoringApi::CommitOutputs(kestova, *m_instances.front());
 
         if ((EXIT_OK == event.m_exitCode) && m_pEventFileOutput &&
-            (STATUS_CODE_SUCCESS != m_pEventFileOutput->GetWriter().WriteEvent(kestova)))
+            (STATUS_CODE_SUCCESS != m_pEventFileOutput->WriteEvent(kestova)))
         {
             event.m_exitCode = EXIT_INPUT_OUTPUT;
-            event.m_failure =
-                "brellis-run: --write-events: " + m_pEventFileOutput->GetLastErrorMessage() + "; the run stops here";
+            event.m_failure = "brellis-run: --write-events: " + m_pEventFileOutput->GetLastErrorMessage() +
+                              "; the run stops here, and the file keeps the events before it";
         }
 
         if (EXIT_OK != event.m_exitCode)

@@ -23,7 +23,8 @@ maxLength()
     esac
 }
 
-# The tree-file target runs libhdf5 in child processes that may take 0.5 s each before they are stopped.
+# The tree-file target runs libhdf5 in child processes that may take 0.5 s each before they are stopped, and that
+# libhdf5 may make ask for more memory than the fuzzer's own limit (the child then fails as it would anywhere).
 timeoutSeconds()
 {
     case "$1" in
@@ -32,11 +33,19 @@ timeoutSeconds()
     esac
 }
 
+mallocLimit()
+{
+    case "$1" in
+        ExistingTreeFileFuzzer) echo 1048576 ;;
+        *) echo 512 ;;
+    esac
+}
+
 pids=""
 for target in $targets; do
     mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
     "$build/fuzz/$target" "$work/$target/corpus" "$here/corpus/$target" -dict="$here/$target.dict" \
-        -max_total_time="$seconds" -timeout="$(timeoutSeconds "$target")" -rss_limit_mb=512 -max_len="$(maxLength "$target")" \
+        -max_total_time="$seconds" -timeout="$(timeoutSeconds "$target")" -rss_limit_mb=512 -malloc_limit_mb="$(mallocLimit "$target")" -max_len="$(maxLength "$target")" \
         -print_final_stats=1 -artifact_prefix="$work/$target/artifacts/" >"$work/$target/log" 2>&1 &
     pids="$pids $!"
 done

@@ -137,19 +137,19 @@ StatusCode KestovaApi::CreateCaloHit(const Kestova &kestova, const object_creati
     const ObjectFactory<object_creation::CaloHitParameters, CaloHit> &factory)
 {
     const CaloHit *pCaloHit(nullptr);
-    return KestovaImpl::Of(kestova).CreateCaloHit(parameters, pCaloHit, factory);
+    return KestovaImpl::Of(kestova).GetObjectCreator().CreateCaloHit(parameters, pCaloHit, factory);
 }
 
 StatusCode KestovaApi::CreateTrack(const Kestova &kestova, const object_creation::TrackParameters &parameters)
 {
     const Track *pTrack(nullptr);
-    return KestovaImpl::Of(kestova).CreateTrack(parameters, pTrack, KestovaObjectFactory<object_creation::TrackParameters, Track>());
+    return KestovaImpl::Of(kestova).GetObjectCreator().CreateTrack(parameters, pTrack, KestovaObjectFactory<object_creation::TrackParameters, Track>());
 }
 
 StatusCode KestovaApi::CreateMCParticle(const Kestova &kestova, const object_creation::MCParticleParameters &parameters)
 {
     const MCParticle *pMCParticle(nullptr);
-    return KestovaImpl::Of(kestova).CreateMCParticle(
+    return KestovaImpl::Of(kestova).GetObjectCreator().CreateMCParticle(
         parameters, pMCParticle, KestovaObjectFactory<object_creation::MCParticleParameters, MCParticle>());
 }
 

@@ -16,8 +16,12 @@
 #include "Plugins/PluginManager.h"
 #include "Plugins/PseudoLayerPlugin.h"
 
+#include "AlgorithmRunner.h"
 #include "ContentCalls.h"
+#include "ContentRegistry.h"
+#include "ObjectCreator.h"
 #include "ObjectManager.h"
+#include "RunConfigurationReader.h"
 #include "Transactions/TransactionManager.h"
 
 #include <map>
@@ -28,8 +32,11 @@
 namespace kestova
 {
 
-/// The inner working of a framework instance: registries, the processes it owns, the event's objects and lists, and
-/// the algorithm runner that gives every algorithm its scope.
+/// The inner working of a framework instance, in pieces by job: what the client registered (ContentRegistry), the
+/// run configuration read into algorithms, tools and plugins (RunConfigurationReader), the algorithm runner and its
+/// scopes (AlgorithmRunner), object creation (ObjectCreator), and the event's objects and lists (one ObjectManager per
+/// type, the TransactionManager). It holds them together, drives the event and the run, and answers the framework's
+/// calls by handing each to its piece.
 class KestovaImpl
 {
 public:
@@ -53,35 +60,86 @@ public:
     ObjectManager<T> &GetManager();
 
     // Registration
-    StatusCode RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory);
-    StatusCode RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory);
-    StatusCode RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin);
-    StatusCode RegisterEnergyCorrectionPlugin(const std::string &name, std::unique_ptr<EnergyCorrectionPlugin> pPlugin);
-    StatusCode RegisterParticleIdPlugin(const std::string &name, std::unique_ptr<ParticleIdPlugin> pPlugin);
-    void SetCaloHitFactory(std::unique_ptr<ObjectFactory<object_creation::CaloHitParameters, CaloHit>> pFactory);
-    const ObjectFactory<object_creation::CaloHitParameters, CaloHit> &GetCaloHitFactory() const;
+    StatusCode RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory)
+    {
+        return m_contentRegistry.RegisterAlgorithmFactory(type, std::move(pFactory));
+    }
+    StatusCode RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory)
+    {
+        return m_contentRegistry.RegisterAlgorithmToolFactory(type, std::move(pFactory));
+    }
+    StatusCode RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin)
+    {
+        return m_contentRegistry.RegisterPseudoLayerPlugin(name, std::move(pPlugin));
+    }
+    StatusCode RegisterEnergyCorrectionPlugin(const std::string &name, std::unique_ptr<EnergyCorrectionPlugin> pPlugin)
+    {
+        return m_contentRegistry.RegisterEnergyCorrectionPlugin(name, std::move(pPlugin));
+    }
+    StatusCode RegisterParticleIdPlugin(const std::string &name, std::unique_ptr<ParticleIdPlugin> pPlugin)
+    {
+        return m_contentRegistry.RegisterParticleIdPlugin(name, std::move(pPlugin));
+    }
+    void SetCaloHitFactory(std::unique_ptr<ObjectFactory<object_creation::CaloHitParameters, CaloHit>> pFactory)
+    {
+        m_contentRegistry.SetCaloHitFactory(std::move(pFactory));
+    }
+    const ObjectFactory<object_creation::CaloHitParameters, CaloHit> &GetCaloHitFactory() const
+    {
+        return m_contentRegistry.GetCaloHitFactory();
+    }
 
     // Run configuration
-    StatusCode ReadSettings(const std::string &xmlText, const std::string &fileName);
+    StatusCode ReadSettings(const std::string &xmlText, const std::string &fileName)
+    {
+        return m_runConfigurationReader.ReadSettings(xmlText, fileName);
+    }
 
     /// Creates, adopts, configures and initialises the algorithm an <algorithm type="..."> element describes.
-    StatusCode CreateAlgorithm(const TiXmlElement *const pXmlElement, std::string &instanceName);
+    StatusCode CreateAlgorithm(const TiXmlElement *const pXmlElement, std::string &instanceName)
+    {
+        return m_runConfigurationReader.CreateAlgorithm(pXmlElement, instanceName);
+    }
 
     /// The same for a <tool type="..."> element; the framework keeps the tool.
-    StatusCode CreateAlgorithmTool(const TiXmlElement *const pXmlElement, AlgorithmTool *&pAlgorithmTool);
+    StatusCode CreateAlgorithmTool(const TiXmlElement *const pXmlElement, AlgorithmTool *&pAlgorithmTool)
+    {
+        return m_runConfigurationReader.CreateAlgorithmTool(pXmlElement, pAlgorithmTool);
+    }
+
+    bool HasReadSettings() const { return m_runConfigurationReader.HasReadSettings(); }
+    const std::string &GetConfigurationText() const { return m_runConfigurationReader.GetConfigurationText(); }
+    const std::vector<std::string> &GetConfigurationWarnings() const
+    {
+        return m_runConfigurationReader.GetConfigurationWarnings();
+    }
+
+    /// Records a run-configuration error that the framework found before reading the file's contents.
+    StatusCode FileError(const std::string &fileName, const std::string &message, const StatusCode statusCode)
+    {
+        return m_runConfigurationReader.FileError(fileName, message, statusCode);
+    }
+
+    /// Extra detail for the message of the configuration error being reported (an unknown type, say).
+    void AddConfigurationDetail(const std::string &detail) { m_runConfigurationReader.AddConfigurationDetail(detail); }
 
     // Running
-    /// Runs one algorithm in a scope of its own: its temporary lists, and anything it leaves open, are cleaned up
-    /// when it returns, whether it succeeds, fails or throws. Exceptions become status codes.
-    StatusCode RunAlgorithm(Algorithm &algorithm);
-    StatusCode RunAlgorithmByName(const std::string &instanceName);
-    Algorithm *FindAlgorithm(const std::string &instanceName) const;
+    StatusCode RunAlgorithm(Algorithm &algorithm) { return m_algorithmRunner.RunAlgorithm(algorithm); }
+    StatusCode RunAlgorithmByName(const std::string &instanceName) { return m_algorithmRunner.RunAlgorithmByName(instanceName); }
+    Algorithm *FindAlgorithm(const std::string &instanceName) const
+    {
+        return m_runConfigurationReader.FindAlgorithm(instanceName);
+    }
 
     /// How many algorithm runs are under way, nested; 0 outside any Run.
-    unsigned int GetScopeDepth() const { return m_scopeDepth; }
+    unsigned int GetScopeDepth() const { return m_algorithmRunner.GetScopeDepth(); }
 
-    /// A std::bad_alloc from an algorithm ends the event with STATUS_CODE_FAILURE after releasing its objects, which
-    /// is what lets the run end normally afterwards (trees saved, event file completed).
+    void NoteContentRefusal(const StatusCode statusCode, const std::string &refusal)
+    {
+        m_algorithmRunner.NoteContentRefusal(statusCode, refusal);
+    }
+
+    /// Runs the top-level algorithms in order on the current event (AlgorithmRunner::RunEvent).
     StatusCode ProcessEvent();
     StatusCode ResetEvent();
     StatusCode EndRun();
@@ -91,93 +149,17 @@ public:
     void SetEventNumber(const unsigned int eventNumber) { m_eventNumber = eventNumber; }
 
     const std::string &GetLastErrorMessage() const { return m_lastErrorMessage; }
-    const std::string &GetConfigurationText() const { return m_configurationText; }
-
-    /// One line for each child element of an algorithm, tool or plugin that no setting of its ReadSettings read, in
-    /// the order they were found: "run.xml: line 7: <MinHitEnergi>: no setting of algorithm "CountHits_1" (type
-    /// CountHits) reads it; it is ignored".
-    const std::vector<std::string> &GetConfigurationWarnings() const { return m_configurationWarnings; }
-
-    /// Records why a content call was refused, for the message of the algorithm whose failure it causes
-    /// ("CaloHit::Create: the record's field m_inputEnergy is not set").
-    void NoteContentRefusal(const StatusCode statusCode, const std::string &refusal)
-    {
-        m_contentRefusalCode = statusCode;
-        m_contentRefusal = refusal;
-    }
-
-    /// Records a run-configuration error that the framework found before reading the file's contents.
-    StatusCode FileError(const std::string &fileName, const std::string &message, const StatusCode statusCode);
-
-    /// Extra detail for the message of the configuration error being reported (an unknown type, say).
-    void AddConfigurationDetail(const std::string &detail);
+    void SetLastErrorMessage(const std::string &message) { m_lastErrorMessage = message; }
 
     // Object creation, for content and for client input
-    StatusCode CreateCaloHit(const object_creation::CaloHitParameters &parameters, const CaloHit *&pCaloHit,
-        const ObjectFactory<object_creation::CaloHitParameters, CaloHit> &factory);
-    StatusCode CreateTrack(const object_creation::TrackParameters &parameters, const Track *&pTrack,
-        const ObjectFactory<object_creation::TrackParameters, Track> &factory);
-    StatusCode CreateMCParticle(const object_creation::MCParticleParameters &parameters, const MCParticle *&pMCParticle,
-        const ObjectFactory<object_creation::MCParticleParameters, MCParticle> &factory);
-    StatusCode CreateCluster(const object_creation::ClusterParameters &parameters, const Cluster *&pCluster,
-        const ObjectFactory<object_creation::ClusterParameters, Cluster> &factory);
-    StatusCode CreateVertex(const object_creation::VertexParameters &parameters, const Vertex *&pVertex,
-        const ObjectFactory<object_creation::VertexParameters, Vertex> &factory);
-    StatusCode CreatePfo(const object_creation::ParticleFlowObjectCreation &parameters, const ParticleFlowObject *&pPfo,
-        const ObjectFactory<object_creation::ParticleFlowObjectCreation, ParticleFlowObject> &factory);
+    ObjectCreator &GetObjectCreator() { return m_objectCreator; }
 
 private:
-    enum class PluginKind
-    {
-        PseudoLayer,
-        EnergyCorrection,
-        ParticleId
-    };
-
-    struct RegisteredPlugin
-    {
-        PluginKind m_kind;
-        std::unique_ptr<Process> m_pPlugin;
-    };
-
-    /// The status of a registration of that kind and name, and a message naming it when it is refused.
-    StatusCode CheckRegistration(const std::string &kind, const std::string &name, const bool hasObject, const bool isNameTaken);
-    StatusCode RegisterPlugin(const PluginKind kind, const std::string &name, std::unique_ptr<Process> pPlugin);
-    /// ReadSettings once the file name is known and the configuration has not been read before.
-    StatusCode ReadConfiguration(const std::string &xmlText);
-    StatusCode ReadFrameworkSettings(const TiXmlElement *const pRootElement);
-    StatusCode ReadPluginSettings(const TiXmlElement *const pRootElement);
-    StatusCode ChoosePlugins(const TiXmlElement *const pRootElement);
-    StatusCode ReadPluginChain(const TiXmlElement *const pXmlElement, std::vector<const EnergyCorrectionPlugin *> &chain);
-    StatusCode ConfigurationError(const TiXmlElement *const pXmlElement, const std::string &message, const StatusCode statusCode);
-
-    /// Calls the process's ReadSettings with its element while the settings readers report to a SettingsAudit: when
-    /// it fails, failureDetail names the setting at fault (": the required setting <X> is missing"), else each child
-    /// element that no setting read becomes a configuration warning naming the owner ("algorithm "X_1" (type X)").
-    StatusCode ReadProcessSettings(Process &process, const TiXmlElement &xmlElement, const std::string &owner, std::string &failureDetail);
-    void Adopt(Process &process, const std::string &type, const std::string &instanceName) const;
-    std::string MakeInstanceName(const TiXmlElement *const pXmlElement, const std::string &type);
-    void OpenScope();
-    void CloseScope();
-
-    /// Ends an event that ran out of memory: releases it, then names the algorithm.
-    StatusCode OutOfMemory();
-
     const Kestova &m_kestova;
     KestovaSettings m_settings;
     PluginManager m_pluginManager;
     ContentCalls m_contentCalls;
-
-    std::map<std::string, std::unique_ptr<AlgorithmFactory>> m_algorithmFactories;
-    std::map<std::string, std::unique_ptr<AlgorithmToolFactory>> m_algorithmToolFactories;
-    std::map<std::string, RegisteredPlugin> m_plugins;
-    std::unique_ptr<ObjectFactory<object_creation::CaloHitParameters, CaloHit>> m_pCaloHitFactory;
-
-    std::vector<std::unique_ptr<Algorithm>> m_algorithms;
-    std::map<std::string, Algorithm *> m_algorithmsByName;
-    std::vector<Algorithm *> m_topLevelAlgorithms;
-    std::vector<std::unique_ptr<AlgorithmTool>> m_algorithmTools;
-    std::map<std::string, unsigned int> m_nInstancesByType;
+    ContentRegistry m_contentRegistry;
 
     ObjectManager<CaloHit> m_caloHitManager;
     ObjectManager<Track> m_trackManager;
@@ -187,33 +169,45 @@ private:
     ObjectManager<ParticleFlowObject> m_pfoManager;
     TransactionManager m_transactionManager;
 
-    std::string m_configurationFileName;
-    std::string m_configurationText; ///< the run configuration as read
-    std::string m_configurationDetail;
+    RunConfigurationReader m_runConfigurationReader;
+    AlgorithmRunner m_algorithmRunner;
+    ObjectCreator m_objectCreator;
+
     std::string m_lastErrorMessage;
-    std::vector<std::string> m_configurationWarnings;
-    std::string m_contentRefusal;
-    StatusCode m_contentRefusalCode = STATUS_CODE_SUCCESS;
     unsigned int m_nEventsProcessed = 0;
     unsigned int m_eventNumber = 0; ///< of the event being processed, or of the next one
-    unsigned int m_scopeDepth = 0;
-    Algorithm *m_pRunningAlgorithm = nullptr; ///< the innermost algorithm whose Run is under way
-    bool m_hasReadSettings = false;
-    bool m_isConfigured = false; ///< the run configuration was read without error
     bool m_isRunEnded = false;
 };
 
 template <>
-inline ObjectManager<CaloHit> &KestovaImpl::GetManager<CaloHit>() { return m_caloHitManager; }
+inline ObjectManager<CaloHit> &KestovaImpl::GetManager<CaloHit>()
+{
+    return m_caloHitManager;
+}
 template <>
-inline ObjectManager<Track> &KestovaImpl::GetManager<Track>() { return m_trackManager; }
+inline ObjectManager<Track> &KestovaImpl::GetManager<Track>()
+{
+    return m_trackManager;
+}
 template <>
-inline ObjectManager<MCParticle> &KestovaImpl::GetManager<MCParticle>() { return m_mcParticleManager; }
+inline ObjectManager<MCParticle> &KestovaImpl::GetManager<MCParticle>()
+{
+    return m_mcParticleManager;
+}
 template <>
-inline ObjectManager<Cluster> &KestovaImpl::GetManager<Cluster>() { return m_clusterManager; }
+inline ObjectManager<Cluster> &KestovaImpl::GetManager<Cluster>()
+{
+    return m_clusterManager;
+}
 template <>
-inline ObjectManager<Vertex> &KestovaImpl::GetManager<Vertex>() { return m_vertexManager; }
+inline ObjectManager<Vertex> &KestovaImpl::GetManager<Vertex>()
+{
+    return m_vertexManager;
+}
 template <>
-inline ObjectManager<ParticleFlowObject> &KestovaImpl::GetManager<ParticleFlowObject>() { return m_pfoManager; }
+inline ObjectManager<ParticleFlowObject> &KestovaImpl::GetManager<ParticleFlowObject>()
+{
+    return m_pfoManager;
+}
 
 } // namespace kestova

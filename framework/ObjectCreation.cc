@@ -39,7 +39,7 @@ StatusCode CaloHit::Create(const Algorithm &algorithm, const Parameters &paramet
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateCaloHit));
     return (STATUS_CODE_SUCCESS == statusCode)
-        ? NameUnsetField(kestova, "CaloHit::Create", parameters, kestova.CreateCaloHit(parameters, pObject, factory))
+        ? NameUnsetField(kestova, "CaloHit::Create", parameters, kestova.GetObjectCreator().CreateCaloHit(parameters, pObject, factory))
         : statusCode;
 }
 
@@ -50,7 +50,7 @@ StatusCode Track::Create(const Algorithm &algorithm, const Parameters &parameter
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateTrack));
     return (STATUS_CODE_SUCCESS == statusCode)
-        ? NameUnsetField(kestova, "Track::Create", parameters, kestova.CreateTrack(parameters, pObject, factory))
+        ? NameUnsetField(kestova, "Track::Create", parameters, kestova.GetObjectCreator().CreateTrack(parameters, pObject, factory))
         : statusCode;
 }
 
@@ -61,7 +61,7 @@ StatusCode MCParticle::Create(const Algorithm &algorithm, const Parameters &para
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateMCParticle));
     return (STATUS_CODE_SUCCESS == statusCode)
-        ? NameUnsetField(kestova, "MCParticle::Create", parameters, kestova.CreateMCParticle(parameters, pObject, factory))
+        ? NameUnsetField(kestova, "MCParticle::Create", parameters, kestova.GetObjectCreator().CreateMCParticle(parameters, pObject, factory))
         : statusCode;
 }
 
@@ -71,7 +71,7 @@ StatusCode Cluster::Create(const Algorithm &algorithm, const Parameters &paramet
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateCluster));
-    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.CreateCluster(parameters, pObject, factory) : statusCode;
+    return (STATUS_CODE_SUCCESS == statusCode) ? kestova.GetObjectCreator().CreateCluster(parameters, pObject, factory) : statusCode;
 }
 
 template <>
@@ -81,7 +81,7 @@ StatusCode Vertex::Create(const Algorithm &algorithm, const Parameters &paramete
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreateVertex));
     return (STATUS_CODE_SUCCESS == statusCode)
-        ? NameUnsetField(kestova, "Vertex::Create", parameters, kestova.CreateVertex(parameters, pObject, factory))
+        ? NameUnsetField(kestova, "Vertex::Create", parameters, kestova.GetObjectCreator().CreateVertex(parameters, pObject, factory))
         : statusCode;
 }
 
@@ -92,7 +92,7 @@ StatusCode ParticleFlowObject::Create(const Algorithm &algorithm, const Paramete
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
     const StatusCode statusCode(kestova.GetContentCalls().Enter(ContentCall::CreatePfo));
     return (STATUS_CODE_SUCCESS == statusCode)
-        ? NameUnsetField(kestova, "ParticleFlowObject::Create", parameters, kestova.CreatePfo(parameters, pObject, factory))
+        ? NameUnsetField(kestova, "ParticleFlowObject::Create", parameters, kestova.GetObjectCreator().CreatePfo(parameters, pObject, factory))
         : statusCode;
 }
 

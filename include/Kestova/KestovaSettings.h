@@ -29,6 +29,7 @@ private:
     std::string m_monitoringOutputDirectory = ".";
 
     friend class KestovaImpl;
+    friend class RunConfigurationReader;
 };
 
 } // namespace kestova

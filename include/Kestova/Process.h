@@ -42,6 +42,7 @@ private:
     std::string m_instanceName;
 
     friend class KestovaImpl;
+    friend class RunConfigurationReader;
 };
 
 } // namespace kestova

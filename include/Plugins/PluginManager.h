@@ -35,6 +35,7 @@ private:
     ContentCalls *m_pContentCalls = nullptr;
 
     friend class KestovaImpl;
+    friend class RunConfigurationReader;
 };
 
 /// The framework's particle identification: the muon test asks the plugin chosen for that role.
@@ -50,6 +51,7 @@ private:
     ContentCalls *m_pContentCalls = nullptr;
 
     friend class KestovaImpl;
+    friend class RunConfigurationReader;
 };
 
 /// The plugins of a run, registered by the client under names and chosen in the run configuration.
@@ -68,6 +70,7 @@ private:
     const PseudoLayerPlugin *m_pPseudoLayerPlugin = nullptr;
 
     friend class KestovaImpl;
+    friend class RunConfigurationReader;
 };
 
 } // namespace kestova

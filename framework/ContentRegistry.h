@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Kestova/Algorithm.h"
+#include "Kestova/AlgorithmTool.h"
+#include "Kestova/ObjectFactory.h"
+#include "Objects/CaloHit.h"
+#include "Plugins/EnergyCorrectionPlugin.h"
+#include "Plugins/ParticleIdPlugin.h"
+#include "Plugins/PseudoLayerPlugin.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace kestova
+{
+
+class KestovaImpl;
+
+/// What a client has registered with a framework instance, by name: algorithm and tool factories, plugins, and the
+/// factory through which event files make calorimeter hits. Registration closes once the run configuration is read.
+class ContentRegistry
+{
+public:
+    enum class PluginKind
+    {
+        PseudoLayer,
+        EnergyCorrection,
+        ParticleId
+    };
+
+    struct RegisteredPlugin
+    {
+        PluginKind m_kind;
+        std::unique_ptr<Process> m_pPlugin;
+    };
+
+    typedef std::map<std::string, RegisteredPlugin> PluginMap;
+
+    explicit ContentRegistry(KestovaImpl &kestovaImpl);
+
+    StatusCode RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory);
+    StatusCode RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory);
+    StatusCode RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin);
+    StatusCode RegisterEnergyCorrectionPlugin(const std::string &name, std::unique_ptr<EnergyCorrectionPlugin> pPlugin);
+    StatusCode RegisterParticleIdPlugin(const std::string &name, std::unique_ptr<ParticleIdPlugin> pPlugin);
+    void SetCaloHitFactory(std::unique_ptr<ObjectFactory<object_creation::CaloHitParameters, CaloHit>> pFactory);
+    const ObjectFactory<object_creation::CaloHitParameters, CaloHit> &GetCaloHitFactory() const;
+
+    /// The factory registered for the type; null when there is none.
+    const AlgorithmFactory *FindAlgorithmFactory(const std::string &type) const;
+    const AlgorithmToolFactory *FindAlgorithmToolFactory(const std::string &type) const;
+
+    /// The registered plugins by name, which the run configuration adopts, configures and chooses.
+    PluginMap &GetPlugins() { return m_plugins; }
+
+private:
+    /// The status of a registration of that kind and name, and a message naming it when it is refused.
+    StatusCode CheckRegistration(const std::string &kind, const std::string &name, const bool hasObject, const bool isNameTaken);
+    StatusCode RegisterPlugin(const PluginKind kind, const std::string &name, std::unique_ptr<Process> pPlugin);
+
+    KestovaImpl &m_kestovaImpl;
+    std::map<std::string, std::unique_ptr<AlgorithmFactory>> m_algorithmFactories;
+    std::map<std::string, std::unique_ptr<AlgorithmToolFactory>> m_algorithmToolFactories;
+    PluginMap m_plugins;
+    std::unique_ptr<ObjectFactory<object_creation::CaloHitParameters, CaloHit>> m_pCaloHitFactory;
+};
+
+} // namespace kestova

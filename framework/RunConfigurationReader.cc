@@ -1,0 +1,516 @@
+#include "RunConfigurationReader.h"
+
+#include "Helpers/XmlHelper.h"
+
+#include "KestovaImpl.h"
+#include "SettingsAudit.h"
+#include "XmlLimits.h"
+#include "XmlParsing.h"
+
+#include <new>
+#include <sstream>
+
+namespace kestova
+{
+
+namespace
+{
+
+std::string Describe(const TiXmlElement *const pXmlElement)
+{
+    std::ostringstream description;
+    description << "line " << pXmlElement->Row() << ": <" << pXmlElement->ValueStr();
+
+    if (const char *const pType = pXmlElement->Attribute("type"))
+        description << " type=\"" << pType << "\"";
+
+    description << ">";
+    return description.str();
+}
+
+} // namespace
+
+RunConfigurationReader::RunConfigurationReader(KestovaImpl &kestovaImpl, ContentRegistry &contentRegistry,
+                                               KestovaSettings &settings, PluginManager &pluginManager) :
+    m_kestovaImpl(kestovaImpl), m_contentRegistry(contentRegistry), m_settings(settings), m_pluginManager(pluginManager)
+{
+}
+
+void RunConfigurationReader::AddConfigurationDetail(const std::string &detail)
+{
+    if (!m_configurationDetail.empty())
+        m_configurationDetail += "; ";
+
+    m_configurationDetail += detail;
+}
+
+StatusCode RunConfigurationReader::ConfigurationError(const TiXmlElement *const pXmlElement, const std::string &message,
+                                                      const StatusCode statusCode)
+{
+    std::ostringstream error;
+    error << m_configurationFileName << ": ";
+
+    if (pXmlElement)
+        error << Describe(pXmlElement) << ": ";
+
+    error << message;
+
+    if (!m_configurationDetail.empty())
+        error << " (" << m_configurationDetail << ")";
+
+    m_configurationDetail.clear();
+    m_kestovaImpl.SetLastErrorMessage(error.str());
+    return statusCode;
+}
+
+StatusCode RunConfigurationReader::FileError(const std::string &fileName, const std::string &message, const StatusCode statusCode)
+{
+    m_configurationFileName = fileName;
+    return this->ConfigurationError(nullptr, message, statusCode);
+}
+
+StatusCode RunConfigurationReader::ReadSettings(const std::string &xmlText, const std::string &fileName)
+{
+    m_configurationFileName = fileName;
+
+    if (m_kestovaImpl.IsRunEnded() || m_hasReadSettings)
+        return this->ConfigurationError(nullptr, "the run configuration has already been read", STATUS_CODE_NOT_ALLOWED);
+
+    m_hasReadSettings = true;
+
+    // The parsed document, the largest thing held here, is gone by the time the message is made.
+    try
+    {
+        m_configurationText = xmlText;
+        return this->ReadConfiguration(xmlText);
+    }
+    catch (const std::bad_alloc &)
+    {
+        return this->ConfigurationError(nullptr, "memory ran out while the run configuration was read", STATUS_CODE_FAILURE);
+    }
+}
+
+StatusCode RunConfigurationReader::ReadConfiguration(const std::string &xmlText)
+{
+    const std::string limitBreach(FindXmlLimitBreach(xmlText));
+
+    if (!limitBreach.empty())
+        return this->ConfigurationError(nullptr, "not a usable XML file: " + limitBreach, STATUS_CODE_FAILURE);
+
+    TiXmlDocument document;
+    {
+        const std::lock_guard<std::mutex> parseLock(GetXmlParseMutex());
+        document.Parse(xmlText.c_str());
+    }
+
+    if (document.Error())
+    {
+        std::ostringstream message;
+        message << "not a readable XML file: " << document.ErrorDesc() << " at line " << document.ErrorRow() << ", column "
+                << document.ErrorCol();
+        return this->ConfigurationError(nullptr, message.str(), STATUS_CODE_FAILURE);
+    }
+
+    const TiXmlElement *const pRootElement(document.RootElement());
+
+    // TinyXML ends a declaration at its first ">", so the declarations inside a DOCTYPE's subset end the document
+    // early, before its root element, without an error of its own.
+    for (const TiXmlNode *pXmlNode = document.FirstChild(); !pRootElement && pXmlNode; pXmlNode = pXmlNode->NextSibling())
+    {
+        if (pXmlNode->ToUnknown() && (0 == pXmlNode->ValueStr().compare(0, 8, "!DOCTYPE")) &&
+            (std::string::npos != pXmlNode->ValueStr().find('[')))
+        {
+            return this->ConfigurationError(nullptr,
+                                            "not a usable XML file: the DOCTYPE at line " + std::to_string(pXmlNode->Row()) +
+                                                " has an internal subset (\"[...]\"), which the XML reader cannot read",
+                                            STATUS_CODE_FAILURE);
+        }
+    }
+
+    if (!pRootElement || ("kestova" != pRootElement->ValueStr()))
+        return this->ConfigurationError(pRootElement, "the root element must be <kestova>", STATUS_CODE_INVALID_PARAMETER);
+
+    const StatusCode frameworkStatusCode(this->ReadFrameworkSettings(pRootElement));
+
+    if (STATUS_CODE_SUCCESS != frameworkStatusCode)
+        return frameworkStatusCode;
+
+    const StatusCode pluginStatusCode(this->ReadPluginSettings(pRootElement));
+
+    if (STATUS_CODE_SUCCESS != pluginStatusCode)
+        return pluginStatusCode;
+
+    for (const TiXmlElement *pXmlElement = pRootElement->FirstChildElement("algorithm"); pXmlElement;
+         pXmlElement = pXmlElement->NextSiblingElement("algorithm"))
+    {
+        std::string instanceName;
+        const StatusCode statusCode(this->CreateAlgorithm(pXmlElement, instanceName));
+
+        if (STATUS_CODE_SUCCESS != statusCode)
+            return statusCode;
+
+        m_topLevelAlgorithms.push_back(m_algorithmsByName.at(instanceName));
+    }
+
+    m_isConfigured = true;
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode RunConfigurationReader::ReadFrameworkSettings(const TiXmlElement *const pRootElement)
+{
+    static const std::vector<std::string> knownElements{"IsMonitoringEnabled",
+                                                        "ShouldDisplayAlgorithmInfo",
+                                                        "MonitoringOutputDirectory",
+                                                        "SeedRandomEnginesPerEvent",
+                                                        "PseudoLayerPlugin",
+                                                        "EnergyCorrectionPlugin",
+                                                        "ParticleIdPlugin",
+                                                        "ElectromagneticEnergyCorrections",
+                                                        "HadronicEnergyCorrections",
+                                                        "MuonParticleId",
+                                                        "algorithm"};
+
+    for (const TiXmlElement *pXmlElement = pRootElement->FirstChildElement(); pXmlElement;
+         pXmlElement = pXmlElement->NextSiblingElement())
+    {
+        bool isKnown(false);
+
+        for (const std::string &knownElement : knownElements)
+            isKnown = isKnown || (knownElement == pXmlElement->ValueStr());
+
+        if (!isKnown)
+            return this->ConfigurationError(pXmlElement, "unknown element", STATUS_CODE_INVALID_PARAMETER);
+    }
+
+    const TiXmlHandle rootHandle(const_cast<TiXmlElement *>(pRootElement));
+
+    const std::pair<const char *, bool *> switches[]{
+        {"IsMonitoringEnabled", &m_settings.m_isMonitoringEnabled},
+        {"ShouldDisplayAlgorithmInfo", &m_settings.m_shouldDisplayAlgorithmInfo},
+        {"SeedRandomEnginesPerEvent", &m_settings.m_shouldSeedRandomEnginesPerEvent}};
+
+    for (const auto &[key, pTarget] : switches)
+    {
+        bool &target(*pTarget);
+
+        if (STATUS_CODE_FAILURE == XmlHelper::ReadValue(rootHandle, key, target))
+            return this->ConfigurationError(rootHandle.FirstChildElement(key).ToElement(), "expected true, false, 1 or 0",
+                                            STATUS_CODE_FAILURE);
+    }
+
+    if (const TiXmlElement *const pDirectoryElement = pRootElement->FirstChildElement("MonitoringOutputDirectory"))
+    {
+        const char *const pText(pDirectoryElement->GetText());
+
+        if (!pText || std::string(pText).empty())
+            return this->ConfigurationError(pDirectoryElement, "expected a folder name", STATUS_CODE_INVALID_PARAMETER);
+
+        m_settings.m_monitoringOutputDirectory = pText;
+    }
+
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode RunConfigurationReader::ReadPluginSettings(const TiXmlElement *const pRootElement)
+{
+    static const std::map<std::string, PluginKind> settingsElements{{"PseudoLayerPlugin", PluginKind::PseudoLayer},
+                                                                    {"EnergyCorrectionPlugin", PluginKind::EnergyCorrection},
+                                                                    {"ParticleIdPlugin", PluginKind::ParticleId}};
+
+    std::map<std::string, const TiXmlElement *> settingsByName;
+
+    for (const TiXmlElement *pXmlElement = pRootElement->FirstChildElement(); pXmlElement;
+         pXmlElement = pXmlElement->NextSiblingElement())
+    {
+        const auto kindIter(settingsElements.find(pXmlElement->ValueStr()));
+
+        if (settingsElements.end() == kindIter)
+            continue;
+
+        const char *const pType(pXmlElement->Attribute("type"));
+        const auto pluginIter(pType ? m_contentRegistry.GetPlugins().find(pType) : m_contentRegistry.GetPlugins().end());
+
+        if (m_contentRegistry.GetPlugins().end() == pluginIter)
+            return this->ConfigurationError(pXmlElement, "no plugin of that name is registered", STATUS_CODE_NOT_FOUND);
+
+        if (pluginIter->second.m_kind != kindIter->second)
+            return this->ConfigurationError(pXmlElement, "the plugin of that name is of another kind",
+                                            STATUS_CODE_INVALID_PARAMETER);
+
+        if (!settingsByName.emplace(pType, pXmlElement).second)
+            return this->ConfigurationError(pXmlElement, "the plugin is configured twice", STATUS_CODE_ALREADY_PRESENT);
+
+        if ((PluginKind::PseudoLayer == kindIter->second) && m_pluginManager.m_pPseudoLayerPlugin)
+            return this->ConfigurationError(pXmlElement, "only one pseudo-layer plugin can be chosen",
+                                            STATUS_CODE_ALREADY_PRESENT);
+
+        if (PluginKind::PseudoLayer == kindIter->second)
+            m_pluginManager.m_pPseudoLayerPlugin = static_cast<const PseudoLayerPlugin *>(pluginIter->second.m_pPlugin.get());
+    }
+
+    // Every registered plugin is adopted and configured, with an empty element when the configuration has none for it.
+    TiXmlElement emptyElement("plugin");
+
+    for (auto &nameAndPlugin : m_contentRegistry.GetPlugins())
+    {
+        const auto settingsIter(settingsByName.find(nameAndPlugin.first));
+        const TiXmlElement *const pXmlElement((settingsByName.end() == settingsIter) ? &emptyElement : settingsIter->second);
+        Process &plugin(*nameAndPlugin.second.m_pPlugin);
+        this->Adopt(plugin, nameAndPlugin.first, nameAndPlugin.first);
+
+        std::string failureDetail;
+        const StatusCode readStatusCode(
+            this->ReadProcessSettings(plugin, *pXmlElement, "plugin \"" + nameAndPlugin.first + "\"", failureDetail));
+
+        if (STATUS_CODE_SUCCESS != readStatusCode)
+        {
+            return this->ConfigurationError(pXmlElement == &emptyElement ? nullptr : pXmlElement,
+                                            "plugin \"" + nameAndPlugin.first + "\": ReadSettings returned " +
+                                                StatusCodeToString(readStatusCode) + failureDetail,
+                                            readStatusCode);
+        }
+
+        const StatusCode initializeStatusCode(plugin.Initialize());
+
+        if (STATUS_CODE_SUCCESS != initializeStatusCode)
+        {
+            return this->ConfigurationError(nullptr,
+                                            "plugin \"" + nameAndPlugin.first + "\": Initialize returned " +
+                                                StatusCodeToString(initializeStatusCode),
+                                            initializeStatusCode);
+        }
+    }
+
+    return this->ChoosePlugins(pRootElement);
+}
+
+StatusCode RunConfigurationReader::ChoosePlugins(const TiXmlElement *const pRootElement)
+{
+    if (const TiXmlElement *const pXmlElement = pRootElement->FirstChildElement("ElectromagneticEnergyCorrections"))
+    {
+        const StatusCode statusCode(
+            this->ReadPluginChain(pXmlElement, m_pluginManager.m_energyCorrections.m_electromagneticChain));
+
+        if (STATUS_CODE_SUCCESS != statusCode)
+            return statusCode;
+    }
+
+    if (const TiXmlElement *const pXmlElement = pRootElement->FirstChildElement("HadronicEnergyCorrections"))
+    {
+        const StatusCode statusCode(this->ReadPluginChain(pXmlElement, m_pluginManager.m_energyCorrections.m_hadronicChain));
+
+        if (STATUS_CODE_SUCCESS != statusCode)
+            return statusCode;
+    }
+
+    if (const TiXmlElement *const pXmlElement = pRootElement->FirstChildElement("MuonParticleId"))
+    {
+        StringVector names;
+        XmlHelper::TokenizeString(pXmlElement->GetText() ? pXmlElement->GetText() : "", names, " ");
+
+        if (1 != names.size())
+            return this->ConfigurationError(pXmlElement, "expected the name of one particle-id plugin",
+                                            STATUS_CODE_INVALID_PARAMETER);
+
+        const auto pluginIter(m_contentRegistry.GetPlugins().find(names.front()));
+
+        if ((m_contentRegistry.GetPlugins().end() == pluginIter) || (PluginKind::ParticleId != pluginIter->second.m_kind))
+            return this->ConfigurationError(pXmlElement, "no particle-id plugin \"" + names.front() + "\" is registered",
+                                            STATUS_CODE_NOT_FOUND);
+
+        m_pluginManager.m_particleId.m_pMuonPlugin = static_cast<const ParticleIdPlugin *>(pluginIter->second.m_pPlugin.get());
+    }
+
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode RunConfigurationReader::ReadPluginChain(const TiXmlElement *const pXmlElement,
+                                                   std::vector<const EnergyCorrectionPlugin *> &chain)
+{
+    StringVector names;
+    XmlHelper::TokenizeString(pXmlElement->GetText() ? pXmlElement->GetText() : "", names, " ");
+
+    for (const std::string &name : names)
+    {
+        const auto pluginIter(m_contentRegistry.GetPlugins().find(name));
+
+        if ((m_contentRegistry.GetPlugins().end() == pluginIter) || (PluginKind::EnergyCorrection != pluginIter->second.m_kind))
+            return this->ConfigurationError(pXmlElement, "no energy-correction plugin \"" + name + "\" is registered",
+                                            STATUS_CODE_NOT_FOUND);
+
+        chain.push_back(static_cast<const EnergyCorrectionPlugin *>(pluginIter->second.m_pPlugin.get()));
+    }
+
+    return STATUS_CODE_SUCCESS;
+}
+
+void RunConfigurationReader::Adopt(Process &process, const std::string &type, const std::string &instanceName) const
+{
+    process.m_pKestova = &m_kestovaImpl.GetKestova();
+    process.m_type = type;
+    process.m_instanceName = instanceName;
+}
+
+std::string RunConfigurationReader::MakeInstanceName(const TiXmlElement *const pXmlElement, const std::string &type)
+{
+    if (const char *const pName = pXmlElement->Attribute("name"))
+        return pName;
+
+    return type + "_" + std::to_string(++m_nInstancesByType[type]);
+}
+
+StatusCode RunConfigurationReader::ReadProcessSettings(Process &process, const TiXmlElement &xmlElement, const std::string &owner,
+                                                       std::string &failureDetail)
+{
+    SettingsAudit settingsAudit(xmlElement);
+    const StatusCode statusCode(process.ReadSettings(TiXmlHandle(const_cast<TiXmlElement *>(&xmlElement))));
+    const std::vector<const TiXmlElement *> unreadElements(settingsAudit.GetUnreadElements());
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+    {
+        const std::string description(settingsAudit.DescribeFailure(statusCode));
+
+        if (description.empty())
+            return statusCode;
+
+        failureDetail = ": " + description;
+
+        // A setting that is missing may stand there under another name.
+        if (STATUS_CODE_NOT_FOUND == statusCode)
+        {
+            for (const TiXmlElement *const pUnreadElement : unreadElements)
+                failureDetail +=
+                    "; no setting reads <" + pUnreadElement->ValueStr() + "> at line " + std::to_string(pUnreadElement->Row());
+        }
+
+        return statusCode;
+    }
+
+    for (const TiXmlElement *const pUnreadElement : unreadElements)
+    {
+        m_configurationWarnings.push_back(m_configurationFileName + ": line " + std::to_string(pUnreadElement->Row()) + ": <" +
+                                          pUnreadElement->ValueStr() + ">: no setting of " + owner + " reads it; it is ignored");
+    }
+
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode RunConfigurationReader::CreateAlgorithm(const TiXmlElement *const pXmlElement, std::string &instanceName)
+{
+    const char *const pType(pXmlElement->Attribute("type"));
+
+    if (!pType)
+        return this->ConfigurationError(pXmlElement, "an algorithm needs a type attribute", STATUS_CODE_INVALID_PARAMETER);
+
+    const AlgorithmFactory *const pFactory(m_contentRegistry.FindAlgorithmFactory(pType));
+
+    if (!pFactory)
+        return this->ConfigurationError(pXmlElement, "no algorithm of that type is registered", STATUS_CODE_NOT_FOUND);
+
+    instanceName = this->MakeInstanceName(pXmlElement, pType);
+
+    if (m_algorithmsByName.count(instanceName) > 0)
+        return this->ConfigurationError(pXmlElement, "an algorithm named \"" + instanceName + "\" already exists",
+                                        STATUS_CODE_ALREADY_PRESENT);
+
+    std::unique_ptr<Algorithm> pAlgorithm(pFactory->CreateAlgorithm());
+
+    if (!pAlgorithm)
+        return this->ConfigurationError(pXmlElement, "the factory made no algorithm", STATUS_CODE_FAILURE);
+
+    Algorithm &algorithm(*pAlgorithm);
+    this->Adopt(algorithm, pType, instanceName);
+    m_algorithmsByName.emplace(instanceName, pAlgorithm.get());
+    m_algorithms.push_back(std::move(pAlgorithm));
+
+    StatusCode statusCode(STATUS_CODE_SUCCESS);
+    std::string stage("ReadSettings");
+    std::string failureDetail;
+
+    try
+    {
+        statusCode = this->ReadProcessSettings(algorithm, *pXmlElement, "algorithm \"" + instanceName + "\" (type " + pType + ")",
+                                               failureDetail);
+
+        if (STATUS_CODE_SUCCESS == statusCode)
+        {
+            stage = "Initialize";
+            statusCode = algorithm.Initialize();
+        }
+    }
+    catch (const StatusCodeException &exception)
+    {
+        statusCode = exception.GetStatusCode();
+        stage += " threw StatusCodeException";
+    }
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+        return this->ConfigurationError(pXmlElement, stage + " returned " + StatusCodeToString(statusCode) + failureDetail,
+                                        statusCode);
+
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode RunConfigurationReader::CreateAlgorithmTool(const TiXmlElement *const pXmlElement, AlgorithmTool *&pAlgorithmTool)
+{
+    const char *const pType(pXmlElement->Attribute("type"));
+    const AlgorithmToolFactory *const pFactory(pType ? m_contentRegistry.FindAlgorithmToolFactory(pType) : nullptr);
+
+    if (!pFactory)
+    {
+        this->AddConfigurationDetail(Describe(pXmlElement) + ": no algorithm tool of that type is registered");
+        return STATUS_CODE_NOT_FOUND;
+    }
+
+    std::unique_ptr<AlgorithmTool> pTool(pFactory->CreateAlgorithmTool());
+
+    if (!pTool)
+        return STATUS_CODE_FAILURE;
+
+    this->Adopt(*pTool, pType, this->MakeInstanceName(pXmlElement, pType));
+    AlgorithmTool &tool(*pTool);
+    m_algorithmTools.push_back(std::move(pTool));
+
+    std::string failureDetail;
+    StatusCode statusCode(this->ReadProcessSettings(
+        tool, *pXmlElement, "tool \"" + tool.GetInstanceName() + "\" (type " + pType + ")", failureDetail));
+
+    if (STATUS_CODE_SUCCESS == statusCode)
+        statusCode = tool.Initialize();
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+    {
+        this->AddConfigurationDetail(Describe(pXmlElement) + ": " + StatusCodeToString(statusCode) + failureDetail);
+        return statusCode;
+    }
+
+    pAlgorithmTool = &tool;
+    return STATUS_CODE_SUCCESS;
+}
+
+Algorithm *RunConfigurationReader::FindAlgorithm(const std::string &instanceName) const
+{
+    const auto iter(m_algorithmsByName.find(instanceName));
+    return (m_algorithmsByName.end() == iter) ? nullptr : iter->second;
+}
+
+void RunConfigurationReader::DeleteProcesses()
+{
+    // Later processes may use earlier ones while they go (a parent its daughters and tools), so the newest go first.
+    while (!m_algorithms.empty())
+        m_algorithms.pop_back();
+
+    m_algorithmsByName.clear();
+    m_topLevelAlgorithms.clear();
+
+    while (!m_algorithmTools.empty())
+        m_algorithmTools.pop_back();
+
+    m_pluginManager.m_pPseudoLayerPlugin = nullptr;
+    m_pluginManager.m_particleId.m_pMuonPlugin = nullptr;
+    m_pluginManager.m_energyCorrections.m_electromagneticChain.clear();
+    m_pluginManager.m_energyCorrections.m_hadronicChain.clear();
+    m_contentRegistry.GetPlugins().clear();
+}
+
+} // namespace kestova

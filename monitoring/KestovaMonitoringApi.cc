@@ -1,10 +1,14 @@
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
 #include "Api/KestovaApi.h"
+#include "Hdf5TreeReader.h"
 #include "Kestova/Kestova.h"
 #include "MonitoringRegistry.h"
+#include "OutputFile.h"
 #include "TreeFileSaver.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -245,6 +249,61 @@ unsigned int KestovaMonitoringApi::GetNFailedOutputs(const Kestova &kestova)
 void KestovaMonitoringApi::Release(const Kestova &kestova)
 {
     MonitoringRegistry::Release(kestova);
+}
+
+bool KestovaMonitoringApi::MergeTreeFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName,
+                                          std::string &error)
+{
+    std::error_code errorCode;
+
+    if (std::filesystem::exists(std::filesystem::symlink_status(fileName, errorCode)))
+    {
+        error = fileName + ": exists; the merged file is written only under a new name";
+        return false;
+    }
+
+    std::vector<Tree> trees;
+
+    for (const std::string &sliceFileName : sliceFileNames)
+    {
+        if (!Hdf5TreeReader::AppendTrees(sliceFileName, trees, error))
+        {
+            error = sliceFileName + ": " + error;
+            return false;
+        }
+    }
+
+    if (trees.empty())
+    {
+        error = "the slices hold no tree";
+        return false;
+    }
+
+    // Each tree joins a working file beside the target, which takes the name once it is complete, unless a file took
+    // it meanwhile.
+    std::string workingFileName;
+
+    if (!OutputFile::CreateTemporaryBeside(fileName, workingFileName, error))
+        return false;
+
+    for (const Tree &tree : trees)
+    {
+        if (!TreeFileSaver::Save(tree, workingFileName,
+                                 (&tree == &trees.front()) ? TreeFileSaver::RECREATE : TreeFileSaver::UPDATE, error))
+        {
+            std::remove(workingFileName.c_str());
+            error = fileName + ": tree \"" + tree.GetName() + "\" not written: " + error;
+            return false;
+        }
+    }
+
+    if (!OutputFile::Commit(workingFileName, fileName, false, error))
+    {
+        error = fileName + ": " + error;
+        return false;
+    }
+
+    return true;
 }
 
 void KestovaMonitoringApi::DeferOutputs(const Kestova &kestova)

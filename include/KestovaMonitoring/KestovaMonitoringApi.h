@@ -131,6 +131,15 @@ public:
     /// is over, so that a later instance made at the same address starts afresh.
     static void Release(const Kestova &kestova);
 
+    /// Merges the tree files of the slices of a run (runs of the same configuration over consecutive events, brellis-run
+    /// --skip), given in slice order, into a new file holding the trees of the whole run: each tree's entries are
+    /// those of the slices one after the other, a variable missing from a slice gets 0 or an empty vector for its
+    /// entries, as a variable first set in a later event would. The file is written under a temporary name and takes
+    /// its name only when complete; an existing file of that name is refused and left alone. False, with a message
+    /// naming the file, when a slice cannot be read (or its variable's type differs from an earlier slice's) or the
+    /// merged file cannot be written.
+    static bool MergeTreeFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error);
+
     /// For a client that shares the events of one run among several instances (brellis-run --threads): from this call
     /// on, what content asks of the monitoring library for the instance (lists, views, tree variables and entries,
     /// saves) is kept, in the order asked, instead of done. Lists are copied when handed over, and each view and list

@@ -1,8 +1,11 @@
 #include "ClientProcess.h"
 #include "ScratchDirectory.h"
+#include "TreeFileReader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -37,6 +40,15 @@ const std::string PRINTING_CONFIGURATION("<kestova><algorithm type=\"DisplayList
 class RunSplitting : public testing::Test
 {
 protected:
+    /// Runs brellis-merge-slices in the scratch folder; its exit code.
+    int Merge(const std::string &arguments) const
+    {
+        const std::string command("cd " + m_scratch.GetPath() + " && " + BRELLIS_BINARY_DIR + "/tools/brellis-merge-slices " +
+                                  arguments + " 2>merge-stderr");
+        const int status(std::system(command.c_str()));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     void Write(const std::string &name, const std::string &text) const { std::ofstream(m_scratch / name) << text; }
 
     Outcome Run(const std::vector<std::string> &arguments) const
@@ -57,10 +69,15 @@ protected:
     ScratchDirectory m_scratch;
 };
 
+std::string MaskAddresses(const std::string &text)
+{
+    return std::regex_replace(text, std::regex("0x[0-9a-f]+"), "0x?");
+}
+
 /// The printed lines of each event, addresses masked: a new event starts at each count line of calo hits.
 std::vector<std::string> SplitIntoEvents(const std::string &output)
 {
-    const std::string masked(std::regex_replace(output, std::regex("0x[0-9a-f]+"), "0x?"));
+    const std::string masked(MaskAddresses(output));
     std::vector<std::string> events;
     std::istringstream lines(masked);
 
@@ -127,4 +144,57 @@ TEST_F(RunSplitting, EnginesCarriedFromEventToEventRefuseASkip)
               "run; set <SeedRandomEnginesPerEvent>true</SeedRandomEnginesPerEvent> in the run configuration to seed "
               "each event's draws from its number\n",
               outcome.m_stderr);
+}
+
+TEST_F(RunSplitting, TwoSlicesMergedEqualTheWholeRun)
+{
+    // The shipped default chain (pictures, a tree) with its engines seeded per event; the second slice on two threads.
+    this->Write("seeded.xml",
+                std::regex_replace(ReadFile(std::string(BRELLIS_SOURCE_DIR) + "/config/default.xml"), std::regex("<kestova>"),
+                                   "<kestova><SeedRandomEnginesPerEvent>true</SeedRandomEnginesPerEvent>"));
+
+    for (const std::string folder : {"whole", "first", "second"})
+        std::filesystem::create_directory(m_scratch / folder);
+
+    const auto runIn(
+        [&](const std::string &folder, std::vector<std::string> arguments)
+        {
+            arguments.insert(arguments.end(), {"--config", "../seeded.xml", "--write-events", "events.bin"});
+            ClientProcess process(arguments, m_scratch / folder);
+            EXPECT_EQ(0, process.Wait()) << folder << ": " << process.GetStderr();
+            return MaskAddresses(process.GetStdout());
+        });
+
+    const std::string whole(runIn("whole", {"--events", "7"}));
+    EXPECT_EQ(whole, runIn("first", {"--events", "4"}) + runIn("second", {"--skip", "4", "--events", "3", "--threads", "2"}));
+
+    ASSERT_EQ(0, this->Merge("trees.h5 first/brellis-output/brellis-trees.h5 second/brellis-output/brellis-trees.h5"))
+        << ReadFile(m_scratch / "merge-stderr");
+    ASSERT_EQ(0, this->Merge("events.bin first/events.bin second/events.bin")) << ReadFile(m_scratch / "merge-stderr");
+    EXPECT_EQ(ReadFile(m_scratch / "whole/events.bin"), ReadFile(m_scratch / "events.bin"));
+
+    const TreeFileReader wholeTree(m_scratch / "whole/brellis-output/brellis-trees.h5"), mergedTree(m_scratch / "trees.h5");
+    EXPECT_EQ(wholeTree.GetTopLevelNames(), mergedTree.GetTopLevelNames());
+    EXPECT_EQ(7u, mergedTree.GetNEntries("ClusterTree"));
+    EXPECT_EQ(wholeTree.ReadScalars<int>("ClusterTree/nClusters", H5T_NATIVE_INT32),
+              mergedTree.ReadScalars<int>("ClusterTree/nClusters", H5T_NATIVE_INT32));
+    EXPECT_EQ(wholeTree.ReadVectors<float>("ClusterTree/clusterEnergies", H5T_NATIVE_FLOAT),
+              mergedTree.ReadVectors<float>("ClusterTree/clusterEnergies", H5T_NATIVE_FLOAT));
+}
+
+TEST_F(RunSplitting, MergeRefusesAnExistingOutputAndSlicesOfAnotherKind)
+{
+    this->Write("generate.xml", GeneratingConfiguration(false));
+    this->RunOk({"--config", "generate.xml", "--events", "2", "--write-events", "slice.bin"});
+    this->Write("kept.bin", "the user's file");
+    this->Write("notes.txt", "not an output of a run");
+
+    EXPECT_EQ(4, this->Merge("kept.bin slice.bin"));
+    EXPECT_EQ("the user's file", ReadFile(m_scratch / "kept.bin"));
+    EXPECT_NE(std::string::npos, ReadFile(m_scratch / "merge-stderr").find("kept.bin: exists"));
+
+    EXPECT_EQ(4, this->Merge("merged.bin slice.bin notes.txt"));
+    EXPECT_NE(std::string::npos, ReadFile(m_scratch / "merge-stderr").find("notes.txt: not of the kind of the first slice"));
+    EXPECT_FALSE(std::filesystem::exists(m_scratch / "merged.bin"));
+    EXPECT_EQ(2, this->Merge("merged.bin"));
 }

@@ -1,0 +1,85 @@
+#include "SliceMerger.h"
+
+#include "ContentRegistration.h"
+#include "EventFileOutput.h"
+#include "EventFiles.h"
+
+#include "Api/KestovaApi.h"
+#include "Persistency/Persistency.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace brellis_tools
+{
+
+using namespace kestova;
+
+SliceMerger::FileKind SliceMerger::GetFileKind(const std::string &fileName)
+{
+    static const char HDF5_SIGNATURE[8]{'\x89', 'H', 'D', 'F', '\r', '\n', '\x1a', '\n'};
+    char start[sizeof(HDF5_SIGNATURE)] = {};
+    std::ifstream file(fileName, std::ios::binary);
+
+    if (file.read(start, sizeof(start)) && (0 == std::memcmp(start, HDF5_SIGNATURE, sizeof(start))))
+        return TREE_FILE;
+
+    const FileType fileType(Persistency::DetectFileType(fileName));
+    return ((BINARY == fileType) || (XML == fileType)) ? EVENT_FILE : UNKNOWN_FILE;
+}
+
+bool SliceMerger::MergeEventFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error)
+{
+    std::error_code errorCode;
+
+    if (std::filesystem::exists(std::filesystem::symlink_status(fileName, errorCode)))
+    {
+        error = fileName + ": exists; the merged file is written only under a new name";
+        return false;
+    }
+
+    // The instance makes the hits of the files, custom ones through the example content's factory.
+    const Kestova kestova;
+
+    if (STATUS_CODE_SUCCESS != brellis_run::RegisterExampleContent(kestova))
+    {
+        error = "the example content could not be registered";
+        return false;
+    }
+
+    brellis_run::EventFileOutput output;
+
+    if (!output.Open(fileName, error))
+        return false;
+
+    for (const std::string &sliceFileName : sliceFileNames)
+    {
+        const std::unique_ptr<FileReader> pFileReader(brellis_run::OpenEventFileReader(sliceFileName, error));
+
+        if (!pFileReader)
+            return false;
+
+        for (StatusCode statusCode(pFileReader->ReadEvent(kestova)); STATUS_CODE_NOT_FOUND != statusCode;
+             statusCode = pFileReader->ReadEvent(kestova))
+        {
+            if (STATUS_CODE_SUCCESS != statusCode)
+            {
+                error = pFileReader->GetLastErrorMessage();
+                return false;
+            }
+
+            if (STATUS_CODE_SUCCESS != output.GetWriter().WriteEvent(kestova))
+            {
+                error = output.GetLastErrorMessage();
+                return false;
+            }
+
+            (void)KestovaApi::Reset(kestova);
+        }
+    }
+
+    return output.Commit(error);
+}
+
+} // namespace brellis_tools

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brellis_tools
+{
+
+/// Merges the output files of the slices of a run (brellis-run --skip K --events N over consecutive K) into the file
+/// that the whole run would have written: tree files (HDF5) through the monitoring library, event files (binary or
+/// XML) event by event through the framework's readers and writers.
+class SliceMerger
+{
+public:
+    enum FileKind
+    {
+        TREE_FILE,
+        EVENT_FILE,
+        UNKNOWN_FILE
+    };
+
+    /// What kind of output the file is, told by its first bytes.
+    static FileKind GetFileKind(const std::string &fileName);
+
+    /// Writes the events of the slice files, in the order given, to a new event file: XML for a name ending in ".xml",
+    /// binary otherwise, the same bytes as the whole run's file of that kind. The file takes its name only when
+    /// complete; an existing file of that name is refused. False, with a message naming the file, on any failure.
+    static bool MergeEventFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error);
+};
+
+} // namespace brellis_tools

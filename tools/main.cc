@@ -1,0 +1,71 @@
+#include "SliceMerger.h"
+
+#include "KestovaMonitoring/KestovaMonitoringApi.h"
+
+#include <iostream>
+
+using namespace brellis_tools;
+
+namespace
+{
+
+const char *const
+    USAGE("Usage: brellis-merge-slices OUTPUT SLICE...\n"
+          "\n"
+          "Merges the output files of the slices of a run, given in slice order (brellis-run --skip K --events N for\n"
+          "consecutive K), into OUTPUT, the file that the whole run would have written:\n"
+          "  tree files (HDF5): every tree's entries, slice after slice, as one tree;\n"
+          "  event files (binary or XML, told by each file itself): every event, slice after slice, in the kind that\n"
+          "  OUTPUT's name asks for (XML for a name ending in .xml, binary otherwise).\n"
+          "OUTPUT must not exist yet: it is written under a temporary name and takes its name only when complete.\n"
+          "\n"
+          "Exit codes: 0 merged; 2 bad command line; 4 a slice cannot be read or OUTPUT cannot be written.\n");
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+
+    if ((1 == arguments.size()) && (("--help" == arguments.front()) || ("-h" == arguments.front())))
+    {
+        std::cout << USAGE;
+        return 0;
+    }
+
+    if (arguments.size() < 2)
+    {
+        std::cerr << "brellis-merge-slices: needs the output file and at least one slice file (see brellis-merge-slices --help)"
+                  << std::endl;
+        return 2;
+    }
+
+    const std::string &fileName(arguments.front());
+    const std::vector<std::string> sliceFileNames(arguments.begin() + 1, arguments.end());
+    const SliceMerger::FileKind kind(SliceMerger::GetFileKind(sliceFileNames.front()));
+
+    for (const std::string &sliceFileName : sliceFileNames)
+    {
+        if ((SliceMerger::UNKNOWN_FILE == kind) || (SliceMerger::GetFileKind(sliceFileName) != kind))
+        {
+            std::cerr << "brellis-merge-slices: " << sliceFileName
+                      << ((SliceMerger::UNKNOWN_FILE == kind) ? ": neither a tree file nor an event file"
+                                                              : ": not of the kind of the first slice")
+                      << std::endl;
+            return 4;
+        }
+    }
+
+    std::string error;
+    const bool isMerged((SliceMerger::TREE_FILE == kind)
+                            ? kestova::KestovaMonitoringApi::MergeTreeFiles(sliceFileNames, fileName, error)
+                            : SliceMerger::MergeEventFiles(sliceFileNames, fileName, error));
+
+    if (!isMerged)
+    {
+        std::cerr << "brellis-merge-slices: " << error << std::endl;
+        return 4;
+    }
+
+    return 0;
+}

@@ -21,7 +21,7 @@ void EventDisplay::AddList(DisplayList &&displayList, const unsigned int eventNu
     m_pendingLists.push_back(std::move(displayList));
 }
 
-unsigned int EventDisplay::View(const std::string &directory, const unsigned int eventNumber)
+EventDisplay::DrawnView EventDisplay::Draw(const unsigned int eventNumber)
 {
     if (m_hasViewed && (eventNumber == m_lastEventNumber))
     {
@@ -35,13 +35,14 @@ unsigned int EventDisplay::View(const std::string &directory, const unsigned int
     m_hasViewed = true;
     m_lastEventNumber = eventNumber;
 
-    std::string stem("event_" + std::to_string(eventNumber));
-    std::string title("Event " + std::to_string(eventNumber));
+    DrawnView view;
+    view.m_stem = "event_" + std::to_string(eventNumber);
+    view.m_title = "Event " + std::to_string(eventNumber);
 
     if (m_nViewsOfLastEvent > 1)
     {
-        stem += "_" + std::to_string(m_nViewsOfLastEvent);
-        title += ", view " + std::to_string(m_nViewsOfLastEvent);
+        view.m_stem += "_" + std::to_string(m_nViewsOfLastEvent);
+        view.m_title += ", view " + std::to_string(m_nViewsOfLastEvent);
     }
 
     std::vector<DisplayList> displayLists;
@@ -50,7 +51,14 @@ unsigned int EventDisplay::View(const std::string &directory, const unsigned int
         displayLists.swap(m_pendingLists);
 
     m_pendingLists.clear();
+    view.m_picture = HtmlPictureWriter::Render(displayLists, view.m_title);
+    view.m_phoenixEvent = PhoenixJsonWriter::RenderEvent(displayLists, view.m_title, eventNumber, 0);
+    return view;
+}
 
+unsigned int EventDisplay::Write(const std::string &directory, const DrawnView &view)
+{
+    const std::string &title(view.m_title);
     std::string error;
 
     if (!OutputFile::CreateDirectories(directory, error))
@@ -61,19 +69,19 @@ unsigned int EventDisplay::View(const std::string &directory, const unsigned int
     }
 
     const std::filesystem::path folder(directory.empty() ? "." : directory);
-    const std::string picturePath((folder / (stem + ".html")).string());
+    const std::string picturePath((folder / (view.m_stem + ".html")).string());
     const std::string phoenixPath((folder / PHOENIX_FILE_NAME).string());
 
     unsigned int nFailedFiles(0);
 
-    if (!OutputFile::WriteAtomically(picturePath, HtmlPictureWriter::Render(displayLists, title), error))
+    if (!OutputFile::WriteAtomically(picturePath, view.m_picture, error))
     {
         ++nFailedFiles;
         std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write the picture file \"" << picturePath << "\": " << error
                   << std::endl;
     }
 
-    if (!m_phoenixRunFile.AddEvent(phoenixPath, PhoenixJsonWriter::RenderEvent(displayLists, title, eventNumber, 0), error))
+    if (!m_phoenixRunFile.AddEvent(phoenixPath, view.m_phoenixEvent, error))
     {
         ++nFailedFiles;
         std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write " << title << " into the Phoenix file \"" << phoenixPath

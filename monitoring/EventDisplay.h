@@ -24,7 +24,25 @@ public:
     /// PHOENIX_FILE_NAME there, then forgets the pending lists. A second view of the same event number gets
     /// "event_<n>_2" (and the Phoenix event "Event <n>, view 2"), and so on, so that no view overwrites another.
     /// Failures are told on standard error, one line per file; returns the number of files not written.
-    unsigned int View(const std::string &directory, const unsigned int eventNumber);
+    unsigned int View(const std::string &directory, const unsigned int eventNumber)
+    {
+        return this->Write(directory, this->Draw(eventNumber));
+    }
+
+    /// A view drawn but not yet written: what View writes.
+    struct DrawnView
+    {
+        std::string m_stem; ///< "event_<n>", or "event_<n>_<view>"
+        std::string m_title;
+        std::string m_picture;      ///< the HTML page
+        std::string m_phoenixEvent; ///< the event's entry in the Phoenix file
+    };
+
+    /// The first half of View: draws the pending lists as the next view of the event, and forgets them.
+    DrawnView Draw(const unsigned int eventNumber);
+
+    /// The second half of View: writes a drawn view (of this display or of another's) into the folder.
+    unsigned int Write(const std::string &directory, const DrawnView &view);
 
     /// Completes the run's Phoenix file; returns the number of files not written (0 or 1), each told on standard error.
     unsigned int EndRun();

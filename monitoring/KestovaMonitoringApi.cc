@@ -29,23 +29,22 @@ template <typename LIST, typename MAKE>
 void AddList(const Kestova &kestova, const LIST *const pList, const char *const pOperation, const std::string &name,
              const MAKE &make)
 {
-    // The list is copied now, while its objects exist; the event number is that of the event handing it over.
-    const LIST emptyList;
-    const auto pDisplayList(std::make_shared<DisplayList>(make(pList ? *pList : emptyList)));
-    const unsigned int eventNumber(kestova.GetEventNumber());
-    const bool isNull(!pList);
+    MonitoringInstance &instance(MonitoringRegistry::Get(kestova));
 
-    Perform(kestova,
-            [=](MonitoringInstance &instance)
-            {
-                if (isNull)
+    if (!pList)
+    {
+        Perform(kestova,
+                [=](MonitoringInstance &)
                 {
                     std::cerr << "KestovaMonitoringApi::" << pOperation << ": list \"" << name
                               << "\" handed over as null; drawn empty" << std::endl;
-                }
+                });
+    }
 
-                instance.GetEventDisplay().AddList(std::move(*pDisplayList), eventNumber);
-            });
+    // Pending lists belong to the instance's own display, also while it defers: its views are drawn there, on the
+    // thread of the event.
+    const LIST emptyList;
+    instance.GetEventDisplay().AddList(make(pList ? *pList : emptyList), kestova.GetEventNumber());
 }
 
 template <typename T>
@@ -131,11 +130,13 @@ void KestovaMonitoringApi::VisualizeParticleFlowObjects(const Kestova &kestova, 
 
 void KestovaMonitoringApi::ViewEvent(const Kestova &kestova)
 {
+    // Drawn now, on the thread of the event; written now, or, while the instance defers, when the event is committed.
     const std::string directory(kestova.GetSettings()->GetMonitoringOutputDirectory());
-    const unsigned int eventNumber(kestova.GetEventNumber());
+    const auto pView(std::make_shared<EventDisplay::DrawnView>(
+        MonitoringRegistry::Get(kestova).GetEventDisplay().Draw(kestova.GetEventNumber())));
 
     Perform(kestova, [=](MonitoringInstance &instance)
-            { instance.AddFailedOutputs(instance.GetEventDisplay().View(directory, eventNumber)); });
+            { instance.AddFailedOutputs(instance.GetEventDisplay().Write(directory, *pView)); });
 }
 
 void KestovaMonitoringApi::EndRun(const Kestova &kestova)

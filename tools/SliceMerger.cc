@@ -1,10 +1,10 @@
 #include "SliceMerger.h"
 
-#include "ContentRegistration.h"
 #include "EventFileOutput.h"
 #include "EventFiles.h"
 
 #include "Api/KestovaApi.h"
+#include "Brellis/ContentRegistration.h"
 #include "Persistency/Persistency.h"
 
 #include <cstring>
@@ -42,7 +42,7 @@ bool SliceMerger::MergeEventFiles(const std::vector<std::string> &sliceFileNames
     // The instance makes the hits of the files, custom ones through the example content's factory.
     const Kestova kestova;
 
-    if (STATUS_CODE_SUCCESS != brellis_run::RegisterExampleContent(kestova))
+    if (STATUS_CODE_SUCCESS != BrellisRegisterContent(kestova))
     {
         error = "the example content could not be registered";
         return false;

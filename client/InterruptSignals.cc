@@ -1,5 +1,6 @@
 #include "InterruptSignals.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace brellis_run
@@ -8,7 +9,9 @@ namespace brellis_run
 namespace
 {
 
-volatile std::sig_atomic_t g_signal(0);
+// Lock-free, so safe in a handler; atomic, as the threads of --threads read it while the handler writes it.
+std::atomic<int> g_signal(0);
+static_assert(std::atomic<int>::is_always_lock_free, "the signal record must be lock-free");
 struct sigaction g_formerSigInt, g_formerSigTerm;
 
 extern "C" void RecordSignal(const int signalNumber)
@@ -36,7 +39,7 @@ InterruptSignals::~InterruptSignals()
 
 int InterruptSignals::GetSignal()
 {
-    return g_signal;
+    return g_signal.load();
 }
 
 } // namespace brellis_run

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -95,10 +96,17 @@ protected:
         const std::string folder(m_scratch / name);
         std::filesystem::create_directory(folder);
         ClientProcess process(arguments, folder);
+        const int exitCode(process.Wait());
+        return Gather(folder, exitCode);
+    }
+
+    /// What a run left in its folder.
+    static RunOutputs Gather(const std::string &folder, const int exitCode)
+    {
         RunOutputs outputs;
-        outputs.m_exitCode = process.Wait();
-        outputs.m_stdout = MaskAddresses(process.GetStdout());
-        outputs.m_stderr = process.GetStderr();
+        outputs.m_exitCode = exitCode;
+        outputs.m_stdout = MaskAddresses(ReadFile(folder + "/stdout"));
+        outputs.m_stderr = ReadFile(folder + "/stderr");
 
         for (const std::string &file : ScratchDirectory::ListFilesOf(folder + "/brellis-output"))
         {
@@ -302,4 +310,24 @@ TEST_F(ThreadedRun, EnginesCarriedFromEventToEventRefuseThreads)
     EXPECT_EQ("", process.GetStdout());
     EXPECT_NE(std::string::npos, process.GetStderr().find("<algorithm type=\"CreateAdditionalCaloHits\">: its random engine "
                                                           "runs on from event to event, so with --threads 2 its draws"));
+}
+
+TEST_F(ThreadedRun, SignalEndsTheRunAfterAnEventInEventOrderWithEverythingBeforeItKept)
+{
+    this->Write("generated.xml", DefaultChain(false));
+    const std::string folder(m_scratch / "interrupted");
+    std::filesystem::create_directory(folder);
+    ClientProcess process(
+        {"--config", "../generated.xml", "--events", "999999", "--threads", "3", "--write-events", "events.bin"}, folder);
+    ASSERT_TRUE(process.WaitFor("\n")) << process.GetStderr();
+    process.Signal(SIGINT);
+    EXPECT_EQ(130, process.Wait()) << process.GetStderr();
+    EXPECT_EQ("", process.GetStderr());
+
+    // The events kept are those of a one-thread run of as many events, everywhere.
+    const std::uint64_t nEvents(TreeFileReader(folder + "/brellis-output/brellis-trees.h5").GetNEntries("ClusterTree"));
+    ASSERT_GE(nEvents, 1u);
+    EXPECT_EQ(this->Run("one-thread",
+                        {"--config", "../generated.xml", "--events", std::to_string(nEvents), "--write-events", "events.bin"}),
+              Gather(folder, 0));
 }

@@ -69,7 +69,7 @@ bool SliceMerger::MergeEventFiles(const std::vector<std::string> &sliceFileNames
                 return false;
             }
 
-            if (STATUS_CODE_SUCCESS != output.GetWriter().WriteEvent(kestova))
+            if (STATUS_CODE_SUCCESS != output.WriteEvent(kestova))
             {
                 error = output.GetLastErrorMessage();
                 return false;

@@ -2,12 +2,12 @@
 #include "ScratchDirectory.h"
 #include "TreeFileReader.h"
 
-#include "Brellis/ContentRegistration.h"
 #include "EventFileOutput.h"
 #include "EventLoop.h"
 #include "ThreadedEventLoop.h"
 
 #include "Api/KestovaApi.h"
+#include "Brellis/ContentRegistration.h"
 #include "Helpers/XmlHelper.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 

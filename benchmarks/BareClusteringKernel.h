@@ -59,4 +59,34 @@ protected:
     unsigned long long m_nDistanceComputations = 0;
 };
 
+// In the header, so that both kernels' loops inline it.
+inline void BareClusteringKernel::Join(const unsigned int cluster, const unsigned int layer, const float x, const float y,
+                                       const float z)
+{
+    if (m_centroidX.size() == cluster)
+    {
+        for (std::vector<float> *const pVector : {&m_centroidX, &m_centroidY, &m_centroidZ})
+            pVector->push_back(0.f);
+
+        for (std::vector<double> *const pVector : {&m_sumX, &m_sumY, &m_sumZ})
+            pVector->push_back(0.);
+
+        m_innerLayer.push_back(layer);
+        m_nInnerLayerHits.push_back(0);
+        this->StartLayer(cluster, layer, x, y, z);
+    }
+    else if (layer < m_innerLayer[cluster])
+    {
+        this->StartLayer(cluster, layer, x, y, z);
+    }
+    else if (layer == m_innerLayer[cluster])
+    {
+        m_sumX[cluster] += x;
+        m_sumY[cluster] += y;
+        m_sumZ[cluster] += z;
+        ++m_nInnerLayerHits[cluster];
+        this->UpdateCentroid(cluster);
+    }
+}
+
 } // namespace brellis_bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Api/ProximitySearch.h"
 #include "Kestova/KestovaTypes.h"
 #include "Objects/CartesianVector.h"
 #include "Objects/Cluster.h"
@@ -78,7 +79,7 @@ public:
     }
 
     /// Lists shorter than this are searched linearly: the grid would not pay.
-    static constexpr std::size_t MIN_OBJECTS_TO_INDEX = 256;
+    static constexpr std::size_t MIN_OBJECTS_TO_INDEX = ProximitySearch::MIN_INDEXED_LIST_LENGTH;
 
     /// The search of ProximitySearch on this list: whether it was answered, and the answer. Lists shorter than
     /// MIN_OBJECTS_TO_INDEX are not answered.

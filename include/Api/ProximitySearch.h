@@ -3,6 +3,8 @@
 #include "Kestova/KestovaTypes.h"
 #include "Objects/CartesianVector.h"
 
+#include <cstddef>
+
 namespace kestova
 {
 
@@ -26,6 +28,10 @@ class ProximitySearch
 {
 public:
     ProximitySearch() = delete;
+
+    /// Lists shorter than this are never answered (a linear search of a few hundred objects is as fast): a caller may
+    /// search them itself without asking.
+    static constexpr std::size_t MIN_INDEXED_LIST_LENGTH = 256;
 
     /// The closest cluster of the list other than pClusterToSkip (null to skip none).
     static bool FindClosestCluster(const ClusterList &clusterList, const CartesianVector &position,

@@ -74,8 +74,9 @@ const OBJECT *FindClosest(const CartesianVector &referencePosition, const std::v
                           const OBJECT *const pObjectToSkip, const float maxDistance)
 {
     const OBJECT *pClosestObject(nullptr);
+    const bool isIndexable(candidateList.size() >= ProximitySearch::MIN_INDEXED_LIST_LENGTH);
 
-    if (!FindClosestInFrameworkList(candidateList, referencePosition, pObjectToSkip, maxDistance, pClosestObject))
+    if (!isIndexable || !FindClosestInFrameworkList(candidateList, referencePosition, pObjectToSkip, maxDistance, pClosestObject))
         pClosestObject = FindClosestLinearly(referencePosition, candidateList, pObjectToSkip, maxDistance);
 
     if (!pClosestObject)

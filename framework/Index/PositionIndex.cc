@@ -159,12 +159,10 @@ bool PositionIndex<T>::FindClosest(const CartesianVector &position, const T *con
     if (m_nWithoutPosition > (isSkippedWithoutPosition ? 1u : 0u))
         return false;
 
-    const float maxDistanceSquared(maxDistance * maxDistance);
-    const T *pBest(nullptr);
-    float bestDistanceSquared(maxDistanceSquared);
+    Search search{position, pObjectToSkip, maxDistance * maxDistance};
 
     // Zero or NaN: no distance is strictly less.
-    if (!(maxDistanceSquared > 0.f))
+    if (!(search.m_bestDistanceSquared > 0.f))
     {
         pClosest = nullptr;
         return true;
@@ -175,134 +173,59 @@ bool PositionIndex<T>::FindClosest(const CartesianVector &position, const T *con
     if (!this->GetCell(position, centre))
         return false;
 
-    const auto consider = [&](const std::vector<Entry> &entries)
+    this->Consider(search, m_unplaced);
+
+    if (m_occupiedMin.m_i <= m_occupiedMax.m_i)
     {
-        for (const Entry &entry : entries)
-        {
-            if (entry.m_pObject == pObjectToSkip)
-                continue;
+        search.m_query[0] = position.GetX();
+        search.m_query[1] = position.GetY();
+        search.m_query[2] = position.GetZ();
+        search.m_centre[0] = centre.m_i;
+        search.m_centre[1] = centre.m_j;
+        search.m_centre[2] = centre.m_k;
+        search.m_occupiedMin[0] = m_occupiedMin.m_i;
+        search.m_occupiedMin[1] = m_occupiedMin.m_j;
+        search.m_occupiedMin[2] = m_occupiedMin.m_k;
+        search.m_occupiedMax[0] = m_occupiedMax.m_i;
+        search.m_occupiedMax[1] = m_occupiedMax.m_j;
+        search.m_occupiedMax[2] = m_occupiedMax.m_k;
+        search.m_margin = g_faceMargin * m_cellSize;
+        search.m_maxSteps = 2 * m_objects.size() + 64;
 
-            const float distanceSquared((position - CartesianVector(entry.m_x, entry.m_y, entry.m_z)).GetMagnitudeSquared());
-
-            if ((distanceSquared < bestDistanceSquared) || (pBest && (distanceSquared == bestDistanceSquared) &&
-                                                            (Link(entry.m_pObject).m_orderKey < Link(pBest).m_orderKey)))
-            {
-                bestDistanceSquared = distanceSquared;
-                pBest = entry.m_pObject;
-            }
-        }
-    };
-
-    consider(m_unplaced);
-
-    if (m_occupiedMin.m_i > m_occupiedMax.m_i)
-    {
-        pClosest = pBest;
-        return true;
+        if (!this->SearchAround(search))
+            return false;
     }
 
-    const double query[3] = {position.GetX(), position.GetY(), position.GetZ()};
-    const std::int32_t centreCell[3] = {centre.m_i, centre.m_j, centre.m_k};
-    const std::int32_t occupiedMin[3] = {m_occupiedMin.m_i, m_occupiedMin.m_j, m_occupiedMin.m_k};
-    const std::int32_t occupiedMax[3] = {m_occupiedMax.m_i, m_occupiedMax.m_j, m_occupiedMax.m_k};
-    const double margin(g_faceMargin * m_cellSize);
+    pClosest = search.m_pBest;
+    return true;
+}
 
-    // The cost is bounded by the list's length, past which the linear search is cheaper: then the caller makes it.
-    const std::size_t maxSteps(2 * m_objects.size() + 64);
-    std::size_t nSteps(0);
-
-    const auto gapSquared = [&](const int axis, const std::int32_t cell)
-    {
-        double gap(0.);
-
-        if (cell > centreCell[axis])
-            gap = cell * m_cellSize - query[axis] - margin;
-        else if (cell < centreCell[axis])
-            gap = query[axis] - (cell + 1.) * m_cellSize - margin;
-
-        return (gap > 0.) ? gap * gap : 0.;
-    };
-
-    const auto searchCell = [&](const std::int32_t i, const std::int32_t j, const std::int32_t k)
-    {
-        const std::uint32_t cellNumber(this->FindCell(CellCoordinates{i, j, k}));
-
-        if (cellNumber < m_cells.size())
-            consider(m_cells[cellNumber].m_entries);
-    };
-
-    // Once the best distance is finite (a finite limit, or a candidate found), the cells that the box of half-width that
-    // distance around the position overlaps hold every candidate that can still win (the radius allows for the rounding
-    // of computed distances). They are searched, each passed over when it lies farther than the best found by then,
-    // provided they are not too many; false otherwise.
-    const auto searchBox = [&]()
-    {
-        const double radius(std::sqrt((bestDistanceSquared + g_absoluteSlack) / (1. - g_relativeSlack)) + 2. * margin);
-        std::int32_t first[3], last[3];
-        double nCells(1.);
-
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            const double low((query[axis] - radius) * m_inverseCellSize), high((query[axis] + radius) * m_inverseCellSize);
-            first[axis] = (low <= occupiedMin[axis]) ? occupiedMin[axis]
-                                                     : ((low >= occupiedMax[axis] + 1.) ? occupiedMax[axis] + 1 : Floor(low));
-            last[axis] = (high >= occupiedMax[axis]) ? occupiedMax[axis]
-                                                     : ((high < occupiedMin[axis]) ? occupiedMin[axis] - 1 : Floor(high));
-            nCells *= std::max(0, last[axis] - first[axis] + 1);
-        }
-
-        if (nCells > static_cast<double>(maxSteps))
-            return false;
-
-        for (std::int32_t i = first[0]; i <= last[0]; ++i)
-        {
-            const double gapI(gapSquared(0, i));
-
-            if (LowerBound(gapI) > bestDistanceSquared)
-                continue;
-
-            for (std::int32_t j = first[1]; j <= last[1]; ++j)
-            {
-                const double gapIJ(gapI + gapSquared(1, j));
-
-                if (LowerBound(gapIJ) > bestDistanceSquared)
-                    continue;
-
-                for (std::int32_t k = first[2]; k <= last[2]; ++k)
-                {
-                    const bool isCentre((i == centreCell[0]) && (j == centreCell[1]) && (k == centreCell[2]));
-
-                    if (!isCentre && (LowerBound(gapIJ + gapSquared(2, k)) <= bestDistanceSquared))
-                        searchCell(i, j, k);
-                }
-            }
-        }
-
-        return true;
-    };
-
-    // The centre cell first, which usually sets a small best distance, then the box; while the best distance is
-    // infinite, shells widen around the centre cell until one holds a candidate. Shell k holds the cells whose largest
-    // coordinate difference from the centre cell is k. Shells nearer than the occupied cells hold nothing.
-    const bool isCentreOccupied((centreCell[0] >= occupiedMin[0]) && (centreCell[0] <= occupiedMax[0]) &&
-                                (centreCell[1] >= occupiedMin[1]) && (centreCell[1] <= occupiedMax[1]) &&
-                                (centreCell[2] >= occupiedMin[2]) && (centreCell[2] <= occupiedMax[2]));
-
-    if (isCentreOccupied)
-        searchCell(centreCell[0], centreCell[1], centreCell[2]);
-
+template <typename T>
+bool PositionIndex<T>::SearchAround(Search &search) const
+{
+    // The centre cell first, which usually sets a small best distance, then the box of that distance; while the best
+    // distance is infinite, shells widen around the centre cell until one holds a candidate. Shell k holds the cells
+    // whose largest coordinate difference from the centre cell is k; shells nearer than the occupied cells hold nothing.
+    const std::int32_t *const centre(search.m_centre);
+    bool isCentreOccupied(true);
     std::int32_t firstShell(1);
 
     for (int axis = 0; axis < 3; ++axis)
-        firstShell = std::max({firstShell, occupiedMin[axis] - centreCell[axis], centreCell[axis] - occupiedMax[axis]});
+    {
+        isCentreOccupied =
+            isCentreOccupied && (centre[axis] >= search.m_occupiedMin[axis]) && (centre[axis] <= search.m_occupiedMax[axis]);
+        firstShell = std::max({firstShell, search.m_occupiedMin[axis] - centre[axis], centre[axis] - search.m_occupiedMax[axis]});
+    }
+
+    if (isCentreOccupied)
+        this->SearchCell(search, centre[0], centre[1], centre[2]);
+
+    std::size_t nSteps(0);
 
     for (std::int32_t k = firstShell;; ++k)
     {
-        if (std::isfinite(bestDistanceSquared))
-        {
-            if (searchBox())
-                break;
-        }
+        if (std::isfinite(search.m_bestDistanceSquared) && this->SearchBox(search))
+            return true;
 
         // Offsets along each axis, clamped to the occupied cells.
         std::int32_t first[3], last[3];
@@ -310,43 +233,134 @@ bool PositionIndex<T>::FindClosest(const CartesianVector &position, const T *con
 
         for (int axis = 0; axis < 3; ++axis)
         {
-            first[axis] = std::max(-k, occupiedMin[axis] - centreCell[axis]);
-            last[axis] = std::min(k, occupiedMax[axis] - centreCell[axis]);
-            coversOccupied =
-                coversOccupied && (centreCell[axis] - k <= occupiedMin[axis]) && (centreCell[axis] + k >= occupiedMax[axis]);
+            first[axis] = std::max(-k, search.m_occupiedMin[axis] - centre[axis]);
+            last[axis] = std::min(k, search.m_occupiedMax[axis] - centre[axis]);
+            coversOccupied = coversOccupied && (centre[axis] - k <= search.m_occupiedMin[axis]) &&
+                             (centre[axis] + k >= search.m_occupiedMax[axis]);
         }
 
         for (std::int32_t di = first[0]; di <= last[0]; ++di)
         {
             for (std::int32_t dj = first[1]; dj <= last[1]; ++dj)
             {
-                if (++nSteps > maxSteps)
-                    return false;
-
                 // Inside the shell's faces along i and j, only the two cells at dk = -k and dk = k are on the shell.
                 const bool isOnShell((std::abs(di) == k) || (std::abs(dj) == k));
                 const std::int32_t dkStep(isOnShell ? 1 : 2 * k);
+
+                if (++nSteps > search.m_maxSteps)
+                    return false;
 
                 for (std::int32_t dk = isOnShell ? first[2] : -k; dk <= last[2]; dk += dkStep)
                 {
                     if (dk < first[2])
                         continue;
 
-                    if (++nSteps > maxSteps)
+                    if (++nSteps > search.m_maxSteps)
                         return false;
 
-                    searchCell(centreCell[0] + di, centreCell[1] + dj, centreCell[2] + dk);
+                    this->SearchCell(search, centre[0] + di, centre[1] + dj, centre[2] + dk);
                 }
             }
         }
 
         // Every occupied cell has been searched.
         if (coversOccupied)
-            break;
+            return true;
+    }
+}
+
+template <typename T>
+bool PositionIndex<T>::SearchBox(Search &search) const
+{
+    // Every candidate that can still win lies within the box of half-width the best distance around the position (the
+    // radius allows for the rounding of computed distances); each of its cells is passed over when even a lower bound
+    // of its distances exceeds the best found by then. False, with nothing searched, when the box holds too many cells.
+    const double radius(std::sqrt((search.m_bestDistanceSquared + g_absoluteSlack) / (1. - g_relativeSlack)) +
+                        2. * search.m_margin);
+    std::int32_t first[3], last[3];
+    double nCells(1.);
+
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const std::int32_t low(search.m_occupiedMin[axis]), high(search.m_occupiedMax[axis]);
+        const double from((search.m_query[axis] - radius) * m_inverseCellSize),
+            to((search.m_query[axis] + radius) * m_inverseCellSize);
+        first[axis] = (from <= low) ? low : ((from >= high + 1.) ? high + 1 : Floor(from));
+        last[axis] = (to >= high) ? high : ((to < low) ? low - 1 : Floor(to));
+        nCells *= std::max(0, last[axis] - first[axis] + 1);
     }
 
-    pClosest = pBest;
+    if (nCells > static_cast<double>(search.m_maxSteps))
+        return false;
+
+    for (std::int32_t i = first[0]; i <= last[0]; ++i)
+    {
+        const double gapI(this->GapSquared(search, 0, i));
+
+        if (LowerBound(gapI) > search.m_bestDistanceSquared)
+            continue;
+
+        for (std::int32_t j = first[1]; j <= last[1]; ++j)
+        {
+            const double gapIJ(gapI + this->GapSquared(search, 1, j));
+
+            if (LowerBound(gapIJ) > search.m_bestDistanceSquared)
+                continue;
+
+            for (std::int32_t k = first[2]; k <= last[2]; ++k)
+            {
+                const bool isCentre((i == search.m_centre[0]) && (j == search.m_centre[1]) && (k == search.m_centre[2]));
+
+                if (!isCentre && (LowerBound(gapIJ + this->GapSquared(search, 2, k)) <= search.m_bestDistanceSquared))
+                    this->SearchCell(search, i, j, k);
+            }
+        }
+    }
+
     return true;
+}
+
+template <typename T>
+double PositionIndex<T>::GapSquared(const Search &search, const int axis, const std::int32_t cell) const
+{
+    double gap(0.);
+
+    if (cell > search.m_centre[axis])
+        gap = cell * m_cellSize - search.m_query[axis] - search.m_margin;
+    else if (cell < search.m_centre[axis])
+        gap = search.m_query[axis] - (cell + 1.) * m_cellSize - search.m_margin;
+
+    return (gap > 0.) ? gap * gap : 0.;
+}
+
+template <typename T>
+void PositionIndex<T>::SearchCell(Search &search, const std::int32_t i, const std::int32_t j, const std::int32_t k) const
+{
+    const std::uint32_t cellNumber(this->FindCell(CellCoordinates{i, j, k}));
+
+    if (cellNumber < m_cells.size())
+        this->Consider(search, m_cells[cellNumber].m_entries);
+}
+
+template <typename T>
+void PositionIndex<T>::Consider(Search &search, const std::vector<Entry> &entries) const
+{
+    for (const Entry &entry : entries)
+    {
+        if (entry.m_pObject == search.m_pObjectToSkip)
+            continue;
+
+        const float distanceSquared((search.m_position - CartesianVector(entry.m_x, entry.m_y, entry.m_z)).GetMagnitudeSquared());
+
+        // Strictly less wins, so NaN never does; an equal distance goes to the earlier in the list.
+        if ((distanceSquared < search.m_bestDistanceSquared) ||
+            (search.m_pBest && (distanceSquared == search.m_bestDistanceSquared) &&
+             (Link(entry.m_pObject).m_orderKey < Link(search.m_pBest).m_orderKey)))
+        {
+            search.m_bestDistanceSquared = distanceSquared;
+            search.m_pBest = entry.m_pObject;
+        }
+    }
 }
 
 template <typename T>

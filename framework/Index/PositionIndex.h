@@ -108,6 +108,22 @@ private:
         std::int32_t m_k;
     };
 
+    /// The state of one search: the position and object to skip, the best so far, and, once the grid is searched, the
+    /// position's cell, the occupied cells' bounds, the margin on cell faces and the most steps worth taking.
+    struct Search
+    {
+        const CartesianVector &m_position;
+        const T *m_pObjectToSkip;
+        float m_bestDistanceSquared; ///< the limit squared until a candidate is found
+        const T *m_pBest = nullptr;
+        double m_query[3] = {0., 0., 0.};
+        std::int32_t m_centre[3] = {0, 0, 0};
+        std::int32_t m_occupiedMin[3] = {0, 0, 0};
+        std::int32_t m_occupiedMax[3] = {0, 0, 0};
+        double m_margin = 0.;
+        std::size_t m_maxSteps = 0;
+    };
+
     /// Cell numbers of the link for objects that are not in a grid cell.
     static constexpr std::uint32_t UNPLACED = 0xfffffffeu;    ///< a position too far out for the grid: searched always
     static constexpr std::uint32_t NO_POSITION = 0xffffffffu; ///< a cluster without hits
@@ -117,6 +133,11 @@ private:
     /// The object's position; false for a cluster without hits.
     static bool GetPosition(const T *const pObject, CartesianVector &position);
 
+    bool SearchAround(Search &search) const;
+    bool SearchBox(Search &search) const;
+    double GapSquared(const Search &search, const int axis, const std::int32_t cell) const;
+    void SearchCell(Search &search, const std::int32_t i, const std::int32_t j, const std::int32_t k) const;
+    void Consider(Search &search, const std::vector<Entry> &entries) const;
     void Move(const T *const pObject);
     void Build(const float maxDistance);
     void Deactivate();

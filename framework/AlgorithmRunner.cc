@@ -137,11 +137,14 @@ StatusCode AlgorithmRunner::RunEvent(const std::vector<Algorithm *> &algorithms)
 StatusCode AlgorithmRunner::OutOfMemory()
 {
     // The event's objects are what filled the memory; once they are gone the run can be ended in the normal way.
+    // No algorithm is named when the framework's own bookkeeping after a Run ran out.
     const Algorithm *const pAlgorithm(m_pRunningAlgorithm);
     m_pRunningAlgorithm = nullptr;
     (void)m_kestovaImpl.ResetEvent();
-    m_kestovaImpl.SetLastErrorMessage("algorithm \"" + pAlgorithm->GetInstanceName() + "\" (type " + pAlgorithm->GetType() +
-                                      ") ran out of memory (std::bad_alloc); the event's objects have been released");
+    m_kestovaImpl.SetLastErrorMessage(
+        (pAlgorithm ? "algorithm \"" + pAlgorithm->GetInstanceName() + "\" (type " + pAlgorithm->GetType() + ")"
+                    : std::string("the event")) +
+        " ran out of memory (std::bad_alloc); the event's objects have been released");
     return STATUS_CODE_FAILURE;
 }
 

@@ -198,7 +198,8 @@ bool WriteVariable(const hid_t groupId, const TreeVariable &variable, const std:
 
     const hsize_t chunk[1] = {std::max<hsize_t>(1, std::min<hsize_t>(dims[0], isVector ? VECTOR_CHUNK_SIZE : SCALAR_CHUNK_SIZE))};
 
-    if (H5Pset_chunk(creationProperties.Get(), 1, chunk) < 0)
+    // No modification times: the same entries give the same bytes, whenever they are saved.
+    if ((H5Pset_chunk(creationProperties.Get(), 1, chunk) < 0) || (H5Pset_obj_track_times(creationProperties.Get(), 0) < 0))
     {
         error = Failure("cannot set the chunks of variable \"" + variable.GetName() + "\"");
         return false;
@@ -274,7 +275,11 @@ bool WriteVariable(const hid_t groupId, const TreeVariable &variable, const std:
 
 bool WriteTree(const hid_t fileId, const Tree &tree, const Hdf5TreeFile::Heartbeat &heartbeat, std::string &error)
 {
-    Handle group(H5Gcreate2(fileId, tree.GetName().c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+    Handle groupProperties(H5Pcreate(H5P_GROUP_CREATE), H5Pclose);
+    Handle group((groupProperties.IsValid() && (H5Pset_obj_track_times(groupProperties.Get(), 0) >= 0))
+                     ? H5Gcreate2(fileId, tree.GetName().c_str(), H5P_DEFAULT, groupProperties.Get(), H5P_DEFAULT)
+                     : -1,
+                 H5Gclose);
 
     if (!group.IsValid())
     {

@@ -69,6 +69,18 @@ TEST_F(TreeFileTest, ThreeEventsGiveOneEntryEachWithTheCountAndTheEnergyVector)
     EXPECT_TRUE(reader.IsChunkedAndExtendible("clusterTree/nClusters"));
     EXPECT_TRUE(reader.IsChunkedAndExtendible("clusterTree/clusterEnergies"));
     EXPECT_EQ(std::vector<std::string>{"trees.h5"}, m_directory.ListFiles());
+
+    // No modification times, so that the same entries saved at another time give the same bytes.
+    const hid_t fileId(H5Fopen(fileName.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT));
+
+    for (const char *const pPath : {"clusterTree", "clusterTree/nClusters", "clusterTree/clusterEnergies"})
+    {
+        H5O_info_t objectInfo;
+        ASSERT_GE(H5Oget_info_by_name(fileId, pPath, &objectInfo, H5P_DEFAULT), 0) << pPath;
+        EXPECT_EQ(0, objectInfo.atime + objectInfo.mtime + objectInfo.ctime + objectInfo.btime) << pPath;
+    }
+
+    H5Fclose(fileId);
     EXPECT_EQ(0u, KestovaMonitoringApi::GetNFailedOutputs(m_kestova));
 }
 

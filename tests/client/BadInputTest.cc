@@ -388,3 +388,27 @@ TEST_F(BadInput, FailedEventWriteKeepsTheWholeEventsBeforeIt)
                                         "reading.xml", "stderr", "stdout"}),
               m_folder.ListFiles());
 }
+
+TEST_F(BadInput, TreeFileThatCrashesLibhdf5LeavesTheRunAndTheOtherTreesWhole)
+{
+    const std::string damaged(ReadWholeFile(std::string(BRELLIS_SOURCE_DIR) + "/tests/monitoring/files/crashing.h5"));
+    WriteWholeFile(m_folder / "damaged.h5", damaged);
+    WriteWholeFile(m_folder / "two-trees.xml",
+                   "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"AccessLists\"/>"
+                   "<algorithm type=\"WriteTree\"><FileName>damaged.h5</FileName><TreeName>T</TreeName></algorithm>"
+                   "<algorithm type=\"WriteTree\"><FileName>good.h5</FileName><TreeName>U</TreeName></algorithm></kestova>\n");
+
+    ClientProcess client({"--config", "two-trees.xml", "--input", "events.bin"}, m_folder.GetPath());
+    EXPECT_EQ(5, client.Wait());
+    EXPECT_EQ("KestovaMonitoringApi::SaveTree: tree \"T\" not saved to file \"damaged.h5\": libhdf5 reading the existing file "
+              "failed: it crashed (Segmentation fault); the file is damaged or of a kind it cannot read; the file is left as "
+              "it was; the tree is kept in \"damaged.T.h5\" instead\n",
+              client.GetStderr());
+
+    EXPECT_TRUE(damaged == ReadWholeFile(m_folder / "damaged.h5"));
+    EXPECT_EQ(3u, TreeFileReader(m_folder / "damaged.T.h5").GetNEntries("T"));
+    EXPECT_EQ(3u, TreeFileReader(m_folder / "good.h5").GetNEntries("U"));
+    EXPECT_EQ((std::vector<std::string>{"damaged.T.h5", "damaged.h5", "events.bin", "events.xml", "generating.xml", "good.h5",
+                                        "reading.xml", "stderr", "stdout", "two-trees.xml"}),
+              m_folder.ListFiles());
+}

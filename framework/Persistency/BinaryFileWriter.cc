@@ -1,6 +1,7 @@
 #include "Persistency/BinaryFileWriter.h"
 
 #include "BinaryFormat.h"
+#include "BufferedFileOutput.h"
 #include "Objects/CaloHit.h"
 #include "Objects/MCParticle.h"
 #include "Objects/Track.h"
@@ -11,22 +12,47 @@
 namespace kestova
 {
 
-BinaryFileWriter::BinaryFileWriter(const std::string &fileName) : FileWriter(fileName, BINARY), m_hasFileFailed(false)
+namespace
 {
-    m_file.open(fileName, std::ios::binary | std::ios::trunc);
 
-    if (!m_file)
-    {
-        this->SetOpenStatus(this->Fail(STATUS_CODE_FAILURE, "cannot be opened for writing"));
+template <typename T>
+char *Put(char *const pBytes, const T value)
+{
+    std::memcpy(pBytes, &value, sizeof(T));
+    return pBytes + sizeof(T);
+}
+
+char *Put(char *const pBytes, const bool value)
+{
+    *pBytes = value ? 1 : 0;
+    return pBytes + 1;
+}
+
+char *Put(char *pBytes, const CartesianVector &vector)
+{
+    pBytes = Put(pBytes, vector.GetX());
+    pBytes = Put(pBytes, vector.GetY());
+    return Put(pBytes, vector.GetZ());
+}
+
+char *PutAddress(char *const pBytes, const void *const pAddress)
+{
+    return Put(pBytes, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pAddress)));
+}
+
+} // namespace
+
+BinaryFileWriter::BinaryFileWriter(const std::string &fileName) : FileWriter(fileName, BINARY)
+{
+    this->SetOpenStatus(this->OpenFile());
+
+    if (STATUS_CODE_SUCCESS != this->GetOpenStatus())
         return;
-    }
 
     const unsigned int version(FILE_FORMAT_VERSION);
-    m_pendingBytes.append(BINARY_FORMAT_TAG);
-    this->SetOpenStatus(this->WriteVariable(version));
-
-    if (STATUS_CODE_SUCCESS == this->GetOpenStatus())
-        this->SetOpenStatus(this->Commit());
+    std::string header(BINARY_FORMAT_TAG);
+    header.append(reinterpret_cast<const char *>(&version), sizeof(version));
+    this->SetOpenStatus(this->WriteToFile(header.data(), header.size()));
 }
 
 BinaryFileWriter::~BinaryFileWriter()
@@ -55,101 +81,54 @@ StatusCode BinaryFileWriter::WriteVariable(const std::string &t)
 
 StatusCode BinaryFileWriter::WriteBytes(const void *const pBytes, const std::size_t nBytes)
 {
-    if (this->IsClosed() || m_hasFileFailed)
+    if (this->IsClosed() || this->HasFileFailed() || this->GetOutput().HasFailed())
         return STATUS_CODE_FAILURE;
 
-    m_pendingBytes.append(static_cast<const char *>(pBytes), nBytes);
-    return STATUS_CODE_SUCCESS;
-}
-
-template <typename T>
-void BinaryFileWriter::Patch(const std::size_t offset, const T value)
-{
-    std::memcpy(&m_pendingBytes[offset], &value, sizeof(T));
-}
-
-StatusCode BinaryFileWriter::Commit()
-{
-    if (m_hasFileFailed)
-        return this->Fail(STATUS_CODE_FAILURE, "the file failed earlier");
-
-    if (!m_pendingBytes.empty())
-    {
-        m_file.write(m_pendingBytes.data(), static_cast<std::streamsize>(m_pendingBytes.size()));
-        m_pendingBytes.clear();
-    }
-
-    m_file.flush();
-
-    if (!m_file)
-    {
-        m_hasFileFailed = true;
-        return this->Fail(STATUS_CODE_FAILURE, "writing to the file failed");
-    }
-
+    this->GetOutput().Append(pBytes, nBytes);
     return STATUS_CODE_SUCCESS;
 }
 
 StatusCode BinaryFileWriter::WriteEventContent(const CaloHitList &caloHitList, const TrackList &trackList,
                                                const MCParticleList &mcParticleList, const CaloHitFactory *const pCaloHitFactory)
 {
-    // Fields written outside an event go first, so that a failing event can be dropped whole.
-    const StatusCode commitStatusCode(this->Commit());
-
-    if (STATUS_CODE_SUCCESS != commitStatusCode)
-        return commitStatusCode;
-
     if ((caloHitList.size() > std::numeric_limits<unsigned int>::max()) ||
         (trackList.size() > std::numeric_limits<unsigned int>::max()) ||
         (mcParticleList.size() > std::numeric_limits<unsigned int>::max()))
         return this->Fail(STATUS_CODE_INVALID_PARAMETER, "the event holds more objects of a kind than a count field can hold");
 
-    m_pendingBytes.append(BINARY_EVENT_MARKER, sizeof(BINARY_EVENT_MARKER));
-    m_pendingBytes.append(8, '\0');
-    m_pendingBytes.reserve(BINARY_EVENT_HEADER_SIZE + 12 + caloHitList.size() * (BINARY_CALO_HIT_MIN_SIZE + 8) +
-                           trackList.size() * BINARY_TRACK_SIZE + mcParticleList.size() * BINARY_MC_PARTICLE_SIZE);
+    // The record's length is put in front once the record is written.
+    BufferedFileOutput &output(this->GetOutput());
+    char *pBytes(output.GetRoom(BINARY_EVENT_HEADER_SIZE + 4));
+    std::memcpy(pBytes, BINARY_EVENT_MARKER, sizeof(BINARY_EVENT_MARKER));
+    pBytes = Put(pBytes + sizeof(BINARY_EVENT_MARKER), std::uint64_t(0));
+    Put(pBytes, static_cast<unsigned int>(caloHitList.size()));
+    output.Advance(BINARY_EVENT_HEADER_SIZE + 4);
 
-    StatusCode statusCode(this->WriteVariable(static_cast<unsigned int>(caloHitList.size())));
-
-    for (std::size_t iHit = 0; (STATUS_CODE_SUCCESS == statusCode) && (iHit < caloHitList.size()); ++iHit)
+    for (std::size_t iHit = 0; iHit < caloHitList.size(); ++iHit)
     {
         this->SetObjectInContext("calo hit", static_cast<unsigned int>(iHit + 1));
-        statusCode = this->WriteCaloHit(caloHitList[iHit], pCaloHitFactory);
-    }
+        const StatusCode statusCode(this->WriteCaloHit(caloHitList[iHit], pCaloHitFactory));
 
-    if (STATUS_CODE_SUCCESS == statusCode)
-    {
-        this->SetObjectInContext(nullptr, 0);
-        statusCode = this->WriteVariable(static_cast<unsigned int>(trackList.size()));
-    }
-
-    for (std::size_t iTrack = 0; (STATUS_CODE_SUCCESS == statusCode) && (iTrack < trackList.size()); ++iTrack)
-    {
-        this->SetObjectInContext("track", static_cast<unsigned int>(iTrack + 1));
-        statusCode = this->WriteTrack(trackList[iTrack]);
-    }
-
-    if (STATUS_CODE_SUCCESS == statusCode)
-    {
-        this->SetObjectInContext(nullptr, 0);
-        statusCode = this->WriteVariable(static_cast<unsigned int>(mcParticleList.size()));
-    }
-
-    for (std::size_t iMCParticle = 0; (STATUS_CODE_SUCCESS == statusCode) && (iMCParticle < mcParticleList.size()); ++iMCParticle)
-    {
-        this->SetObjectInContext("MC particle", static_cast<unsigned int>(iMCParticle + 1));
-        statusCode = this->WriteMCParticle(mcParticleList[iMCParticle]);
-    }
-
-    if (STATUS_CODE_SUCCESS != statusCode)
-    {
-        m_pendingBytes.clear();
-        return statusCode;
+        if (STATUS_CODE_SUCCESS != statusCode)
+            return statusCode;
     }
 
     this->SetObjectInContext(nullptr, 0);
-    this->Patch(sizeof(BINARY_EVENT_MARKER), static_cast<std::uint64_t>(m_pendingBytes.size() - BINARY_EVENT_HEADER_SIZE));
-    return this->Commit();
+    const unsigned int nTracks(static_cast<unsigned int>(trackList.size()));
+    output.Append(&nTracks, sizeof(nTracks));
+
+    for (const Track *const pTrack : trackList)
+        this->WriteTrack(pTrack);
+
+    const unsigned int nMCParticles(static_cast<unsigned int>(mcParticleList.size()));
+    output.Append(&nMCParticles, sizeof(nMCParticles));
+
+    for (const MCParticle *const pMCParticle : mcParticleList)
+        this->WriteMCParticle(pMCParticle);
+
+    const std::uint64_t recordSize(output.GetEventSize() - BINARY_EVENT_HEADER_SIZE);
+    output.PatchEvent(sizeof(BINARY_EVENT_MARKER), &recordSize, sizeof(recordSize));
+    return STATUS_CODE_SUCCESS;
 }
 
 StatusCode BinaryFileWriter::WriteCaloHit(const CaloHit *const pCaloHit, const CaloHitFactory *const pCaloHitFactory)
@@ -159,92 +138,83 @@ StatusCode BinaryFileWriter::WriteCaloHit(const CaloHit *const pCaloHit, const C
     if (hasFactoryFields && !pCaloHitFactory)
         return this->FailForMissingCaloHitFactory(pCaloHit);
 
-    // Cannot fail: the event is still being gathered in memory.
-    this->WriteVariable(hasFactoryFields);
-    this->WriteCartesianVector(pCaloHit->GetPositionVector());
-    this->WriteCartesianVector(pCaloHit->GetExpectedDirection());
-    this->WriteCartesianVector(pCaloHit->GetCellNormalVector());
-    this->WriteVariable(static_cast<unsigned int>(pCaloHit->GetCellGeometry()));
-    this->WriteVariable(pCaloHit->GetCellSize0());
-    this->WriteVariable(pCaloHit->GetCellSize1());
-    this->WriteVariable(pCaloHit->GetCellThickness());
-    this->WriteVariable(pCaloHit->GetNCellRadiationLengths());
-    this->WriteVariable(pCaloHit->GetNCellInteractionLengths());
-    this->WriteVariable(pCaloHit->GetTime());
-    this->WriteVariable(pCaloHit->GetInputEnergy());
-    this->WriteVariable(pCaloHit->GetMipEquivalentEnergy());
-    this->WriteVariable(pCaloHit->GetElectromagneticEnergy());
-    this->WriteVariable(pCaloHit->GetHadronicEnergy());
-    this->WriteVariable(pCaloHit->IsDigital());
-    this->WriteVariable(static_cast<unsigned int>(pCaloHit->GetHitType()));
-    this->WriteVariable(static_cast<unsigned int>(pCaloHit->GetHitRegion()));
-    this->WriteVariable(pCaloHit->GetLayer());
-    this->WriteVariable(pCaloHit->IsInOuterSamplingLayer());
-    this->WriteAddress(pCaloHit->GetParentAddress());
+    BufferedFileOutput &output(this->GetOutput());
+    char *pBytes(output.GetRoom(BINARY_CALO_HIT_MIN_SIZE));
+    pBytes = Put(pBytes, hasFactoryFields);
+    pBytes = Put(pBytes, pCaloHit->GetPositionVector());
+    pBytes = Put(pBytes, pCaloHit->GetExpectedDirection());
+    pBytes = Put(pBytes, pCaloHit->GetCellNormalVector());
+    pBytes = Put(pBytes, static_cast<unsigned int>(pCaloHit->GetCellGeometry()));
+    pBytes = Put(pBytes, pCaloHit->GetCellSize0());
+    pBytes = Put(pBytes, pCaloHit->GetCellSize1());
+    pBytes = Put(pBytes, pCaloHit->GetCellThickness());
+    pBytes = Put(pBytes, pCaloHit->GetNCellRadiationLengths());
+    pBytes = Put(pBytes, pCaloHit->GetNCellInteractionLengths());
+    pBytes = Put(pBytes, pCaloHit->GetTime());
+    pBytes = Put(pBytes, pCaloHit->GetInputEnergy());
+    pBytes = Put(pBytes, pCaloHit->GetMipEquivalentEnergy());
+    pBytes = Put(pBytes, pCaloHit->GetElectromagneticEnergy());
+    pBytes = Put(pBytes, pCaloHit->GetHadronicEnergy());
+    pBytes = Put(pBytes, pCaloHit->IsDigital());
+    pBytes = Put(pBytes, static_cast<unsigned int>(pCaloHit->GetHitType()));
+    pBytes = Put(pBytes, static_cast<unsigned int>(pCaloHit->GetHitRegion()));
+    pBytes = Put(pBytes, pCaloHit->GetLayer());
+    pBytes = Put(pBytes, pCaloHit->IsInOuterSamplingLayer());
+    PutAddress(pBytes, pCaloHit->GetParentAddress());
+    output.Advance(BINARY_CALO_HIT_MIN_SIZE);
 
     if (!hasFactoryFields)
         return STATUS_CODE_SUCCESS;
 
-    const std::size_t lengthOffset(m_pendingBytes.size());
-    this->WriteVariable(0u);
+    // The length of the factory's fields is put in front of them once they are written.
+    const std::uint64_t lengthOffset(output.GetEventSize());
+    const unsigned int lengthPlaceholder(0);
+    output.Append(&lengthPlaceholder, sizeof(lengthPlaceholder));
     const StatusCode statusCode(this->WriteFactoryFields(*pCaloHitFactory, pCaloHit));
 
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
 
-    const std::size_t blockSize(m_pendingBytes.size() - lengthOffset - sizeof(unsigned int));
+    const std::uint64_t blockSize(output.GetEventSize() - lengthOffset - sizeof(unsigned int));
 
     if (blockSize > std::numeric_limits<unsigned int>::max())
         return this->Fail(STATUS_CODE_INVALID_PARAMETER, "the hit factory wrote more bytes than a hit record can hold");
 
-    this->Patch(lengthOffset, static_cast<unsigned int>(blockSize));
+    const unsigned int blockSizeField(static_cast<unsigned int>(blockSize));
+    output.PatchEvent(lengthOffset, &blockSizeField, sizeof(blockSizeField));
     return STATUS_CODE_SUCCESS;
 }
 
-StatusCode BinaryFileWriter::WriteTrack(const Track *const pTrack)
+void BinaryFileWriter::WriteTrack(const Track *const pTrack)
 {
-    this->WriteVariable(pTrack->GetD0());
-    this->WriteVariable(pTrack->GetZ0());
-    this->WriteVariable(pTrack->GetParticleId());
-    this->WriteVariable(pTrack->GetCharge());
-    this->WriteVariable(pTrack->GetMass());
-    this->WriteCartesianVector(pTrack->GetMomentumAtDca());
-    this->WriteCartesianVector(pTrack->GetPositionAtStart());
-    this->WriteCartesianVector(pTrack->GetPositionAtEnd());
-    return this->WriteAddress(pTrack->GetParentAddress());
+    char *pBytes(this->GetOutput().GetRoom(BINARY_TRACK_SIZE));
+    pBytes = Put(pBytes, pTrack->GetD0());
+    pBytes = Put(pBytes, pTrack->GetZ0());
+    pBytes = Put(pBytes, pTrack->GetParticleId());
+    pBytes = Put(pBytes, pTrack->GetCharge());
+    pBytes = Put(pBytes, pTrack->GetMass());
+    pBytes = Put(pBytes, pTrack->GetMomentumAtDca());
+    pBytes = Put(pBytes, pTrack->GetPositionAtStart());
+    pBytes = Put(pBytes, pTrack->GetPositionAtEnd());
+    PutAddress(pBytes, pTrack->GetParentAddress());
+    this->GetOutput().Advance(BINARY_TRACK_SIZE);
 }
 
-StatusCode BinaryFileWriter::WriteMCParticle(const MCParticle *const pMCParticle)
+void BinaryFileWriter::WriteMCParticle(const MCParticle *const pMCParticle)
 {
-    this->WriteVariable(pMCParticle->GetEnergy());
-    this->WriteCartesianVector(pMCParticle->GetMomentum());
-    this->WriteCartesianVector(pMCParticle->GetVertex());
-    this->WriteCartesianVector(pMCParticle->GetEndpoint());
-    this->WriteVariable(pMCParticle->GetParticleId());
-    return this->WriteAddress(pMCParticle->GetParentAddress());
-}
-
-StatusCode BinaryFileWriter::WriteCartesianVector(const CartesianVector &vector)
-{
-    this->WriteVariable(vector.GetX());
-    this->WriteVariable(vector.GetY());
-    return this->WriteVariable(vector.GetZ());
-}
-
-StatusCode BinaryFileWriter::WriteAddress(const void *const pAddress)
-{
-    return this->WriteVariable(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pAddress)));
+    char *pBytes(this->GetOutput().GetRoom(BINARY_MC_PARTICLE_SIZE));
+    pBytes = Put(pBytes, pMCParticle->GetEnergy());
+    pBytes = Put(pBytes, pMCParticle->GetMomentum());
+    pBytes = Put(pBytes, pMCParticle->GetVertex());
+    pBytes = Put(pBytes, pMCParticle->GetEndpoint());
+    pBytes = Put(pBytes, pMCParticle->GetParticleId());
+    PutAddress(pBytes, pMCParticle->GetParentAddress());
+    this->GetOutput().Advance(BINARY_MC_PARTICLE_SIZE);
 }
 
 StatusCode BinaryFileWriter::CloseFile()
 {
-    const StatusCode statusCode(this->Commit());
-    m_file.close();
-
-    if ((STATUS_CODE_SUCCESS == statusCode) && m_file.fail())
-        return this->Fail(STATUS_CODE_FAILURE, "closing the file failed");
-
-    return statusCode;
+    return STATUS_CODE_SUCCESS;
 }
 
 } // namespace kestova

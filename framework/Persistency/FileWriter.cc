@@ -1,6 +1,7 @@
 #include "Persistency/FileWriter.h"
 
 #include "Api/KestovaApi.h"
+#include "BufferedFileOutput.h"
 #include "ClientCaloHitFactory.h"
 #include "Objects/CaloHit.h"
 
@@ -10,8 +11,41 @@ namespace kestova
 {
 
 FileWriter::FileWriter(const std::string &fileName, const FileType fileType) :
-    Persistency(fileName, fileType), m_nEventsWritten(0), m_isClosed(false), m_pObjectKind(nullptr), m_objectIndex(0)
+    Persistency(fileName, fileType),
+    m_pOutput(std::make_unique<BufferedFileOutput>()),
+    m_nEventsWritten(0),
+    m_isClosed(false),
+    m_hasFileFailed(false),
+    m_pObjectKind(nullptr),
+    m_objectIndex(0)
 {
+}
+
+FileWriter::~FileWriter() = default;
+
+StatusCode FileWriter::OpenFile()
+{
+    if (!m_pOutput->Open(this->GetFileName()))
+        return this->Fail(STATUS_CODE_FAILURE, "cannot be opened for writing");
+
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode FileWriter::WriteToFile(const char *const pBytes, const std::size_t nBytes)
+{
+    m_pOutput->Append(pBytes, nBytes);
+    return m_pOutput->Flush() ? STATUS_CODE_SUCCESS : this->FailForFile();
+}
+
+StatusCode FileWriter::FailForFile()
+{
+    this->SetObjectInContext(nullptr, 0);
+
+    if (m_hasFileFailed)
+        return this->Fail(STATUS_CODE_FAILURE, "the file failed earlier");
+
+    m_hasFileFailed = true;
+    return this->Fail(STATUS_CODE_FAILURE, "writing to the file failed");
 }
 
 void FileWriter::SetCaloHitFactory(std::unique_ptr<const CaloHitFactory> pCaloHitFactory)
@@ -39,11 +73,12 @@ StatusCode FileWriter::WriteEvent(const Kestova &kestova)
         return this->Fail(listStatusCode, "the event's input lists cannot be had (" + StatusCodeToString(listStatusCode) + ")");
 
     const CaloHitFactory *const pCaloHitFactory(m_pCaloHitFactory ? m_pCaloHitFactory.get() : GetClientCaloHitFactory(kestova));
-    StatusCode statusCode(STATUS_CODE_SUCCESS);
+    StatusCode statusCode(m_pOutput->BeginEvent() ? STATUS_CODE_SUCCESS : this->FailForFile());
 
     try
     {
-        statusCode = this->WriteEventContent(*pCaloHitList, *pTrackList, *pMCParticleList, pCaloHitFactory);
+        if (STATUS_CODE_SUCCESS == statusCode)
+            statusCode = this->WriteEventContent(*pCaloHitList, *pTrackList, *pMCParticleList, pCaloHitFactory);
     }
     catch (const StatusCodeException &statusCodeException)
     {
@@ -54,8 +89,18 @@ StatusCode FileWriter::WriteEvent(const Kestova &kestova)
         statusCode = this->Fail(STATUS_CODE_FAILURE, "the hit factory does not fit this writer or the hit (bad cast)");
     }
 
+    if ((STATUS_CODE_SUCCESS == statusCode) && !m_pOutput->Flush())
+        statusCode = this->FailForFile();
+
     if (STATUS_CODE_SUCCESS != statusCode)
     {
+        // A regular file is cut back to where the event began; once that fails, nothing more may follow the event.
+        if (!m_pOutput->DropEvent() && !m_hasFileFailed)
+        {
+            m_hasFileFailed = true;
+            this->AddErrorContext(statusCode, "the file could not be cut back to its events before this one");
+        }
+
         std::string context("event " + std::to_string(m_nEventsWritten + 1));
 
         if (m_pObjectKind)
@@ -79,7 +124,18 @@ StatusCode FileWriter::Close()
         return this->GetOpenStatus();
 
     this->ClearLastErrorMessage();
-    return this->CloseFile();
+    StatusCode statusCode(m_hasFileFailed ? this->FailForFile() : this->CloseFile());
+
+    if (!m_pOutput->IsOpen())
+        return statusCode;
+
+    if ((STATUS_CODE_SUCCESS == statusCode) && !m_pOutput->Flush())
+        statusCode = this->FailForFile();
+
+    if (!m_pOutput->Close() && (STATUS_CODE_SUCCESS == statusCode))
+        statusCode = this->Fail(STATUS_CODE_FAILURE, "closing the file failed");
+
+    return statusCode;
 }
 
 bool FileWriter::IsCustomCaloHit(const CaloHit *const pCaloHit)

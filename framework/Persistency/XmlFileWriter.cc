@@ -1,12 +1,15 @@
 #include "Persistency/XmlFileWriter.h"
 
+#include "BufferedFileOutput.h"
 #include "Helpers/XmlHelper.h"
 #include "Objects/CaloHit.h"
 #include "Objects/MCParticle.h"
 #include "Objects/Track.h"
+#include "XmlNodePrinter.h"
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace kestova
 {
@@ -47,21 +50,96 @@ std::string NumberToText(const T t)
     return std::string(buffer, result.ptr);
 }
 
+// The writer's own fields are written straight into the file's block: their names are its own and their texts are
+// numbers, which need no escaping. The text of a hit, a track or an MC particle is far below this size.
+const std::size_t MAX_OBJECT_TEXT_SIZE(4096);
+
+template <std::size_t N>
+char *AppendLiteral(char *const pText, const char (&literal)[N])
+{
+    std::memcpy(pText, literal, N - 1);
+    return pText + N - 1;
+}
+
+char *AppendNumber(char *const pText, const float value)
+{
+    return std::to_chars(pText, pText + 32, value).ptr;
+}
+
+template <typename T>
+char *AppendNumber(char *const pText, const T value)
+{
+    return std::to_chars(pText, pText + 32, value).ptr;
+}
+
+char *AppendNumber(char *const pText, const bool value)
+{
+    return value ? AppendLiteral(pText, "true") : AppendLiteral(pText, "false");
+}
+
+char *AppendNumber(char *pText, const CartesianVector &vector)
+{
+    pText = AppendNumber(pText, vector.GetX());
+    *pText++ = ' ';
+    pText = AppendNumber(pText, vector.GetY());
+    *pText++ = ' ';
+    return AppendNumber(pText, vector.GetZ());
+}
+
+/// "        <Name>value</Name>" and a line break: a field of an object, as the printer of a tree lays it out.
+template <std::size_t N, typename T>
+char *AppendField(char *pText, const char (&name)[N], const T &value)
+{
+    pText = AppendLiteral(pText, "        <");
+    pText = AppendLiteral(pText, name);
+    *pText++ = '>';
+    pText = AppendNumber(pText, value);
+    pText = AppendLiteral(pText, "</");
+    pText = AppendLiteral(pText, name);
+    return AppendLiteral(pText, ">\n");
+}
+
+unsigned long AddressNumber(const void *const pAddress)
+{
+    return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pAddress));
+}
+
+char *AppendCaloHitFields(char *pText, const CaloHit &caloHit)
+{
+    pText = AppendField(pText, "PositionVector", caloHit.GetPositionVector());
+    pText = AppendField(pText, "ExpectedDirection", caloHit.GetExpectedDirection());
+    pText = AppendField(pText, "CellNormalVector", caloHit.GetCellNormalVector());
+    pText = AppendField(pText, "CellGeometry", static_cast<unsigned int>(caloHit.GetCellGeometry()));
+    pText = AppendField(pText, "CellSize0", caloHit.GetCellSize0());
+    pText = AppendField(pText, "CellSize1", caloHit.GetCellSize1());
+    pText = AppendField(pText, "CellThickness", caloHit.GetCellThickness());
+    pText = AppendField(pText, "NCellRadiationLengths", caloHit.GetNCellRadiationLengths());
+    pText = AppendField(pText, "NCellInteractionLengths", caloHit.GetNCellInteractionLengths());
+    pText = AppendField(pText, "Time", caloHit.GetTime());
+    pText = AppendField(pText, "InputEnergy", caloHit.GetInputEnergy());
+    pText = AppendField(pText, "MipEquivalentEnergy", caloHit.GetMipEquivalentEnergy());
+    pText = AppendField(pText, "ElectromagneticEnergy", caloHit.GetElectromagneticEnergy());
+    pText = AppendField(pText, "HadronicEnergy", caloHit.GetHadronicEnergy());
+    pText = AppendField(pText, "IsDigital", caloHit.IsDigital());
+    pText = AppendField(pText, "HitType", static_cast<unsigned int>(caloHit.GetHitType()));
+    pText = AppendField(pText, "HitRegion", static_cast<unsigned int>(caloHit.GetHitRegion()));
+    pText = AppendField(pText, "Layer", caloHit.GetLayer());
+    pText = AppendField(pText, "IsInOuterSamplingLayer", caloHit.IsInOuterSamplingLayer());
+    return AppendField(pText, "ParentAddress", AddressNumber(caloHit.GetParentAddress()));
+}
+
 } // namespace
 
-XmlFileWriter::XmlFileWriter(const std::string &fileName) :
-    FileWriter(fileName, XML), m_pCurrentXmlElement(nullptr), m_hasFileFailed(false)
+XmlFileWriter::XmlFileWriter(const std::string &fileName) : FileWriter(fileName, XML), m_pCurrentXmlElement(nullptr)
 {
-    m_file.open(fileName, std::ios::binary | std::ios::trunc);
+    this->SetOpenStatus(this->OpenFile());
 
-    if (!m_file)
-    {
-        this->SetOpenStatus(this->Fail(STATUS_CODE_FAILURE, "cannot be opened for writing"));
+    if (STATUS_CODE_SUCCESS != this->GetOpenStatus())
         return;
-    }
 
-    this->SetOpenStatus(this->WriteToFile("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<" + XML_ROOT_ELEMENT_NAME +
-                                          " version=\"" + std::to_string(FILE_FORMAT_VERSION) + "\">\n"));
+    const std::string header("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<" + XML_ROOT_ELEMENT_NAME + " version=\"" +
+                             std::to_string(FILE_FORMAT_VERSION) + "\">\n");
+    this->SetOpenStatus(this->WriteToFile(header.data(), header.size()));
 }
 
 XmlFileWriter::~XmlFileWriter()
@@ -217,144 +295,119 @@ StatusCode XmlFileWriter::WriteVariable(const std::string &xmlKey, const Cartesi
     return this->WriteText(xmlKey, NumberToText(t.GetX()) + " " + NumberToText(t.GetY()) + " " + NumberToText(t.GetZ()));
 }
 
-StatusCode XmlFileWriter::WriteAddress(const std::string &xmlKey, const void *const pAddress)
-{
-    const unsigned long address(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(pAddress)));
-    return this->WriteVariable(xmlKey, address);
-}
-
-StatusCode XmlFileWriter::WriteToFile(const std::string &text)
-{
-    if (m_hasFileFailed)
-        return this->Fail(STATUS_CODE_FAILURE, "the file failed earlier");
-
-    m_file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    m_file.flush();
-
-    if (!m_file)
-    {
-        m_hasFileFailed = true;
-        return this->Fail(STATUS_CODE_FAILURE, "writing to the file failed");
-    }
-
-    return STATUS_CODE_SUCCESS;
-}
-
 StatusCode XmlFileWriter::WriteEventContent(const CaloHitList &caloHitList, const TrackList &trackList,
                                             const MCParticleList &mcParticleList, const CaloHitFactory *const pCaloHitFactory)
 {
-    TiXmlElement *const pFormerXmlElement(m_pCurrentXmlElement);
-    TiXmlElement eventElement("Event");
-    StatusCode statusCode(STATUS_CODE_SUCCESS);
+    BufferedFileOutput &output(this->GetOutput());
 
-    for (std::size_t iHit = 0; (STATUS_CODE_SUCCESS == statusCode) && (iHit < caloHitList.size()); ++iHit)
+    if (caloHitList.empty() && trackList.empty() && mcParticleList.empty())
+    {
+        output.Append("<Event />\n", 10);
+        return STATUS_CODE_SUCCESS;
+    }
+
+    output.Append("<Event>\n", 8);
+
+    for (std::size_t iHit = 0; iHit < caloHitList.size(); ++iHit)
     {
         this->SetObjectInContext("calo hit", static_cast<unsigned int>(iHit + 1));
-        statusCode = this->WriteCaloHit(eventElement, caloHitList[iHit], pCaloHitFactory);
+        const StatusCode statusCode(this->WriteCaloHit(caloHitList[iHit], pCaloHitFactory));
+
+        if (STATUS_CODE_SUCCESS != statusCode)
+            return statusCode;
     }
 
-    for (std::size_t iTrack = 0; (STATUS_CODE_SUCCESS == statusCode) && (iTrack < trackList.size()); ++iTrack)
+    this->SetObjectInContext(nullptr, 0);
+
+    for (const Track *const pTrack : trackList)
+        this->WriteTrack(pTrack);
+
+    for (const MCParticle *const pMCParticle : mcParticleList)
+        this->WriteMCParticle(pMCParticle);
+
+    output.Append("</Event>\n", 9);
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode XmlFileWriter::WriteCaloHit(const CaloHit *const pCaloHit, const CaloHitFactory *const pCaloHitFactory)
+{
+    const bool hasFactoryFields(IsCustomCaloHit(pCaloHit));
+
+    if (!hasFactoryFields)
     {
-        this->SetObjectInContext("track", static_cast<unsigned int>(iTrack + 1));
-        statusCode = this->WriteTrack(eventElement, trackList[iTrack]);
+        char *const pStart(this->GetOutput().GetRoom(MAX_OBJECT_TEXT_SIZE));
+        char *pText(AppendLiteral(pStart, "    <CaloHit>\n"));
+        pText = AppendCaloHitFields(pText, *pCaloHit);
+        this->GetOutput().Advance(static_cast<std::size_t>(AppendLiteral(pText, "    </CaloHit>\n") - pStart));
+        return STATUS_CODE_SUCCESS;
     }
 
-    for (std::size_t iMCParticle = 0; (STATUS_CODE_SUCCESS == statusCode) && (iMCParticle < mcParticleList.size()); ++iMCParticle)
-    {
-        this->SetObjectInContext("MC particle", static_cast<unsigned int>(iMCParticle + 1));
-        statusCode = this->WriteMCParticle(eventElement, mcParticleList[iMCParticle]);
-    }
+    if (!pCaloHitFactory)
+        return this->FailForMissingCaloHitFactory(pCaloHit);
 
+    // The factory fills an element of the hit's own, whose start tag it may give attributes; its children follow the
+    // standard fields, as they would in a tree of the whole hit.
+    TiXmlElement hitElement("CaloHit");
+    hitElement.SetAttribute("FactoryFields", "true");
+    TiXmlElement *const pFormerXmlElement(m_pCurrentXmlElement);
+    m_pCurrentXmlElement = &hitElement;
+    const StatusCode statusCode(this->WriteFactoryFields(*pCaloHitFactory, pCaloHit));
     m_pCurrentXmlElement = pFormerXmlElement;
 
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
 
-    this->SetObjectInContext(nullptr, 0);
-    TiXmlPrinter printer;
-    printer.SetIndent("    ");
-    eventElement.Accept(&printer);
-    return this->WriteToFile(printer.Str());
+    m_factoryText.clear();
+    XmlNodePrinter::AppendStartTag(hitElement, 1, m_factoryText);
+    m_factoryText += '\n';
+    this->GetOutput().Append(m_factoryText);
+    char *const pStart(this->GetOutput().GetRoom(MAX_OBJECT_TEXT_SIZE));
+    this->GetOutput().Advance(static_cast<std::size_t>(AppendCaloHitFields(pStart, *pCaloHit) - pStart));
+
+    m_factoryText.clear();
+    XmlNodePrinter printer(m_factoryText, 2);
+
+    for (const TiXmlNode *pXmlNode = hitElement.FirstChild(); pXmlNode; pXmlNode = pXmlNode->NextSibling())
+        pXmlNode->Accept(&printer);
+
+    m_factoryText += "    </CaloHit>\n";
+    this->GetOutput().Append(m_factoryText);
+    return STATUS_CODE_SUCCESS;
 }
 
-StatusCode XmlFileWriter::WriteCaloHit(TiXmlElement &eventElement, const CaloHit *const pCaloHit,
-                                       const CaloHitFactory *const pCaloHitFactory)
+void XmlFileWriter::WriteTrack(const Track *const pTrack)
 {
-    const bool hasFactoryFields(IsCustomCaloHit(pCaloHit));
-
-    if (hasFactoryFields && !pCaloHitFactory)
-        return this->FailForMissingCaloHitFactory(pCaloHit);
-
-    TiXmlElement *const pHitElement(new TiXmlElement("CaloHit"));
-    eventElement.LinkEndChild(pHitElement);
-
-    if (hasFactoryFields)
-        pHitElement->SetAttribute("FactoryFields", "true");
-
-    // The standard fields cannot fail: their keys and texts are the writer's own.
-    m_pCurrentXmlElement = pHitElement;
-    this->WriteVariable("PositionVector", pCaloHit->GetPositionVector());
-    this->WriteVariable("ExpectedDirection", pCaloHit->GetExpectedDirection());
-    this->WriteVariable("CellNormalVector", pCaloHit->GetCellNormalVector());
-    this->WriteVariable("CellGeometry", static_cast<unsigned int>(pCaloHit->GetCellGeometry()));
-    this->WriteVariable("CellSize0", pCaloHit->GetCellSize0());
-    this->WriteVariable("CellSize1", pCaloHit->GetCellSize1());
-    this->WriteVariable("CellThickness", pCaloHit->GetCellThickness());
-    this->WriteVariable("NCellRadiationLengths", pCaloHit->GetNCellRadiationLengths());
-    this->WriteVariable("NCellInteractionLengths", pCaloHit->GetNCellInteractionLengths());
-    this->WriteVariable("Time", pCaloHit->GetTime());
-    this->WriteVariable("InputEnergy", pCaloHit->GetInputEnergy());
-    this->WriteVariable("MipEquivalentEnergy", pCaloHit->GetMipEquivalentEnergy());
-    this->WriteVariable("ElectromagneticEnergy", pCaloHit->GetElectromagneticEnergy());
-    this->WriteVariable("HadronicEnergy", pCaloHit->GetHadronicEnergy());
-    this->WriteVariable("IsDigital", pCaloHit->IsDigital());
-    this->WriteVariable("HitType", static_cast<unsigned int>(pCaloHit->GetHitType()));
-    this->WriteVariable("HitRegion", static_cast<unsigned int>(pCaloHit->GetHitRegion()));
-    this->WriteVariable("Layer", pCaloHit->GetLayer());
-    this->WriteVariable("IsInOuterSamplingLayer", pCaloHit->IsInOuterSamplingLayer());
-    this->WriteAddress("ParentAddress", pCaloHit->GetParentAddress());
-
-    return hasFactoryFields ? this->WriteFactoryFields(*pCaloHitFactory, pCaloHit) : STATUS_CODE_SUCCESS;
+    char *const pStart(this->GetOutput().GetRoom(MAX_OBJECT_TEXT_SIZE));
+    char *pText(AppendLiteral(pStart, "    <Track>\n"));
+    pText = AppendField(pText, "D0", pTrack->GetD0());
+    pText = AppendField(pText, "Z0", pTrack->GetZ0());
+    pText = AppendField(pText, "ParticleId", pTrack->GetParticleId());
+    pText = AppendField(pText, "Charge", pTrack->GetCharge());
+    pText = AppendField(pText, "Mass", pTrack->GetMass());
+    pText = AppendField(pText, "MomentumAtDca", pTrack->GetMomentumAtDca());
+    pText = AppendField(pText, "PositionAtStart", pTrack->GetPositionAtStart());
+    pText = AppendField(pText, "PositionAtEnd", pTrack->GetPositionAtEnd());
+    pText = AppendField(pText, "ParentAddress", AddressNumber(pTrack->GetParentAddress()));
+    this->GetOutput().Advance(static_cast<std::size_t>(AppendLiteral(pText, "    </Track>\n") - pStart));
 }
 
-StatusCode XmlFileWriter::WriteTrack(TiXmlElement &eventElement, const Track *const pTrack)
+void XmlFileWriter::WriteMCParticle(const MCParticle *const pMCParticle)
 {
-    TiXmlElement *const pTrackElement(new TiXmlElement("Track"));
-    eventElement.LinkEndChild(pTrackElement);
-    m_pCurrentXmlElement = pTrackElement;
-    this->WriteVariable("D0", pTrack->GetD0());
-    this->WriteVariable("Z0", pTrack->GetZ0());
-    this->WriteVariable("ParticleId", pTrack->GetParticleId());
-    this->WriteVariable("Charge", pTrack->GetCharge());
-    this->WriteVariable("Mass", pTrack->GetMass());
-    this->WriteVariable("MomentumAtDca", pTrack->GetMomentumAtDca());
-    this->WriteVariable("PositionAtStart", pTrack->GetPositionAtStart());
-    this->WriteVariable("PositionAtEnd", pTrack->GetPositionAtEnd());
-    return this->WriteAddress("ParentAddress", pTrack->GetParentAddress());
-}
-
-StatusCode XmlFileWriter::WriteMCParticle(TiXmlElement &eventElement, const MCParticle *const pMCParticle)
-{
-    TiXmlElement *const pMCParticleElement(new TiXmlElement("MCParticle"));
-    eventElement.LinkEndChild(pMCParticleElement);
-    m_pCurrentXmlElement = pMCParticleElement;
-    this->WriteVariable("Energy", pMCParticle->GetEnergy());
-    this->WriteVariable("Momentum", pMCParticle->GetMomentum());
-    this->WriteVariable("Vertex", pMCParticle->GetVertex());
-    this->WriteVariable("Endpoint", pMCParticle->GetEndpoint());
-    this->WriteVariable("ParticleId", pMCParticle->GetParticleId());
-    return this->WriteAddress("ParentAddress", pMCParticle->GetParentAddress());
+    char *const pStart(this->GetOutput().GetRoom(MAX_OBJECT_TEXT_SIZE));
+    char *pText(AppendLiteral(pStart, "    <MCParticle>\n"));
+    pText = AppendField(pText, "Energy", pMCParticle->GetEnergy());
+    pText = AppendField(pText, "Momentum", pMCParticle->GetMomentum());
+    pText = AppendField(pText, "Vertex", pMCParticle->GetVertex());
+    pText = AppendField(pText, "Endpoint", pMCParticle->GetEndpoint());
+    pText = AppendField(pText, "ParticleId", pMCParticle->GetParticleId());
+    pText = AppendField(pText, "ParentAddress", AddressNumber(pMCParticle->GetParentAddress()));
+    this->GetOutput().Advance(static_cast<std::size_t>(AppendLiteral(pText, "    </MCParticle>\n") - pStart));
 }
 
 StatusCode XmlFileWriter::CloseFile()
 {
-    const StatusCode statusCode(this->WriteToFile("</" + XML_ROOT_ELEMENT_NAME + ">\n"));
-    m_file.close();
-
-    if ((STATUS_CODE_SUCCESS == statusCode) && m_file.fail())
-        return this->Fail(STATUS_CODE_FAILURE, "closing the file failed");
-
-    return statusCode;
+    this->GetOutput().Append("</" + XML_ROOT_ELEMENT_NAME + ">\n");
+    return STATUS_CODE_SUCCESS;
 }
 
 } // namespace kestova

@@ -2,8 +2,6 @@
 
 #include "Persistency/FileWriter.h"
 
-#include <cstdint>
-#include <fstream>
 #include <string>
 #include <type_traits>
 
@@ -35,21 +33,8 @@ private:
 
     StatusCode WriteBytes(const void *const pBytes, const std::size_t nBytes);
     StatusCode WriteCaloHit(const CaloHit *const pCaloHit, const CaloHitFactory *const pCaloHitFactory);
-    StatusCode WriteTrack(const Track *const pTrack);
-    StatusCode WriteMCParticle(const MCParticle *const pMCParticle);
-    StatusCode WriteCartesianVector(const CartesianVector &vector);
-    StatusCode WriteAddress(const void *const pAddress);
-
-    /// Writes the pending bytes to the file and flushes it.
-    StatusCode Commit();
-
-    /// Puts a 32 or 64-bit count, known only once what it counts is written, at its place in the pending bytes.
-    template <typename T>
-    void Patch(const std::size_t offset, const T value);
-
-    std::ofstream m_file;
-    std::string m_pendingBytes;
-    bool m_hasFileFailed;
+    void WriteTrack(const Track *const pTrack);
+    void WriteMCParticle(const MCParticle *const pMCParticle);
 };
 
 template <typename T>

@@ -4,7 +4,6 @@
 #include "Persistency/FileWriter.h"
 #include "Xml/tinyxml.h"
 
-#include <fstream>
 #include <string>
 
 namespace kestova
@@ -13,7 +12,8 @@ namespace kestova
 /// Writes an XML event file: the root element "KestovaEventFile" with the attribute version, holding one element
 /// "Event" per event, which holds one element "CaloHit", "Track" or "MCParticle" per object, whose child elements are
 /// its fields. A hit written with fields of its factory carries the attribute FactoryFields="true"; its factory's
-/// fields follow its standard fields as further child elements.
+/// fields follow its standard fields as further child elements. The file is written object by object, laid out as
+/// TinyXML prints a tree, so that memory does not grow with the event.
 class XmlFileWriter : public FileWriter
 {
 public:
@@ -28,8 +28,9 @@ public:
     template <typename T>
     StatusCode WriteVariable(const std::string &xmlKey, const T &t);
 
-    /// The element that WriteVariable appends to: inside WriteEvent, the element of the object being written; null
-    /// outside. A factory or a test may set one of its own; the writer does not own it.
+    /// The element that WriteVariable appends to: inside WriteEvent, while the hit factory's Write runs, the element of
+    /// the hit being written, which then holds only what the factory adds (the standard fields are written apart from
+    /// it); null outside. A factory or a test may set one of its own; the writer does not own it.
     TiXmlElement *GetCurrentXmlElement() const { return m_pCurrentXmlElement; }
     void SetCurrentXmlElement(TiXmlElement *const pXmlElement) { m_pCurrentXmlElement = pXmlElement; }
 
@@ -41,17 +42,13 @@ private:
                                  const CaloHitFactory *const pCaloHitFactory) override;
     StatusCode CloseFile() override;
 
-    StatusCode WriteCaloHit(TiXmlElement &eventElement, const CaloHit *const pCaloHit,
-                            const CaloHitFactory *const pCaloHitFactory);
-    StatusCode WriteTrack(TiXmlElement &eventElement, const Track *const pTrack);
-    StatusCode WriteMCParticle(TiXmlElement &eventElement, const MCParticle *const pMCParticle);
-    StatusCode WriteAddress(const std::string &xmlKey, const void *const pAddress);
+    StatusCode WriteCaloHit(const CaloHit *const pCaloHit, const CaloHitFactory *const pCaloHitFactory);
+    void WriteTrack(const Track *const pTrack);
+    void WriteMCParticle(const MCParticle *const pMCParticle);
     StatusCode WriteText(const std::string &xmlKey, const std::string &text);
-    StatusCode WriteToFile(const std::string &text);
 
-    std::ofstream m_file;
     TiXmlElement *m_pCurrentXmlElement;
-    bool m_hasFileFailed;
+    std::string m_factoryText; ///< the printed fields of a hit's factory, kept from hit to hit
 };
 
 template <>

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Measures event files through brellis-run: one event of N custom hits written and read back, binary and XML.
+
+Each case runs in a fresh process, as a user's run does, and is repeated; the medians are shown. Writing is timed as
+the run that makes the hits and writes them, less the same run without --write-events; reading as the run that reads
+the file (no algorithms), less a run of no algorithms and no input. Peak memory is the process's peak resident set
+(ru_maxrss). The base is the run that makes the same hits without writing them: what the framework itself holds.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MIB = 1024.0 * 1024.0
+
+
+def run(command, cwd):
+    """Runs the command; gives (seconds, peak resident MiB)."""
+    start = time.monotonic()
+    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.monotonic() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    stderr = process.stderr.read().decode(errors="replace")
+    process.stderr.close()
+
+    if process.returncode != 0:
+        sys.exit("measure-event-files: " + " ".join(command) + " failed (" + str(process.returncode) + "): " + stderr)
+
+    return seconds, usage.ru_maxrss * 1024.0 / MIB
+
+
+def medians(command, cwd, runs):
+    results = [run(command, cwd) for _ in range(runs)]
+    return statistics.median(r[0] for r in results), statistics.median(r[1] for r in results)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("brellis_run", help="the brellis-run program")
+    parser.add_argument("--hits", type=int, default=1000000, help="hits of the event (default 10^6)")
+    parser.add_argument("--runs", type=int, default=5, help="runs of each case (default 5)")
+    parser.add_argument("--folder", help="where the files go (default: a new temporary folder)")
+    parser.add_argument("--formats", default="binary,XML", help="the formats measured (default binary,XML)")
+    arguments = parser.parse_args()
+
+    folder = arguments.folder or tempfile.mkdtemp(prefix="brellis-event-files-")
+    os.makedirs(folder, exist_ok=True)
+    program = os.path.abspath(arguments.brellis_run)
+    make_hits = os.path.join(folder, "make-hits.xml")
+    no_algorithms = os.path.join(folder, "no-algorithms.xml")
+
+    with open(make_hits, "w") as file:
+        file.write("<kestova><IsMonitoringEnabled>false</IsMonitoringEnabled>"
+                   "<algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>%d</NCaloHitsToMake>"
+                   "<SetCurrentListToInputList>true</SetCurrentListToInputList></algorithm></kestova>\n" % arguments.hits)
+
+    with open(no_algorithms, "w") as file:
+        file.write("<kestova><IsMonitoringEnabled>false</IsMonitoringEnabled></kestova>\n")
+
+    base_seconds, base_mib = medians([program, "--config", make_hits, "--events", "1"], folder, arguments.runs)
+    empty_seconds, empty_mib = medians([program, "--config", no_algorithms, "--events", "1"], folder, arguments.runs)
+
+    print("One event of %d custom hits through brellis-run, medians of %d runs; load before: %s" %
+          (arguments.hits, arguments.runs, open("/proc/loadavg").read().split()[0:3]))
+    print()
+    print("| format | direction | file MB | MB/s | peak RSS MiB | base MiB | above base MiB |")
+    print("|---|---|---:|---:|---:|---:|---:|")
+
+    for kind, suffix in (("binary", ".bin"), ("XML", ".xml")):
+        if kind not in arguments.formats.split(","):
+            continue
+
+        events = os.path.join(folder, "events" + suffix)
+        write_seconds, write_mib = medians(
+            [program, "--config", make_hits, "--events", "1", "--write-events", events], folder, arguments.runs)
+        megabytes = os.path.getsize(events) / 1e6
+        read_seconds, read_mib = medians([program, "--config", no_algorithms, "--input", events], folder, arguments.runs)
+
+        for direction, seconds, net_seconds, mib in (("write", write_seconds, write_seconds - base_seconds, write_mib),
+                                                      ("read", read_seconds, read_seconds - empty_seconds, read_mib)):
+            print("| %s | %s | %.1f | %.0f | %.1f | %.1f | %.1f |" %
+                  (kind, direction, megabytes, megabytes / max(net_seconds, 1e-9), mib, base_mib, mib - base_mib))
+
+        os.remove(events)
+
+    print()
+    print("base: the run that makes the hits without writing them, %.2f s; a run of no algorithms: %.2f s, %.1f MiB" %
+          (base_seconds, empty_seconds, empty_mib))
+    print("load after: %s" % open("/proc/loadavg").read().split()[0:3])
+
+
+if __name__ == "__main__":
+    main()

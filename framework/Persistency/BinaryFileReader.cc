@@ -1,6 +1,7 @@
 #include "Persistency/BinaryFileReader.h"
 
 #include "BinaryFormat.h"
+#include "BufferedFileInput.h"
 
 #include <cstring>
 #include <memory>
@@ -32,9 +33,9 @@ StatusCode ReadInput(BinaryFileReader &fileReader, INPUT &input)
 } // namespace
 
 BinaryFileReader::BinaryFileReader(const std::string &fileName) :
-    FileReader(fileName, BINARY), m_fileSize(0), m_position(0), m_readLimit(0), m_recordStart(0)
+    FileReader(fileName, BINARY), m_fileSize(0), m_position(0), m_readLimit(0)
 {
-    const StatusCode openStatusCode(this->OpenFile(m_file, m_fileSize));
+    const StatusCode openStatusCode(this->OpenFile(m_fileSize));
 
     if (STATUS_CODE_SUCCESS != openStatusCode)
     {
@@ -91,21 +92,16 @@ StatusCode BinaryFileReader::ReadBytes(void *const pBytes, const std::size_t nBy
     if (0 == nBytes)
         return STATUS_CODE_SUCCESS;
 
-    if ((m_position >= m_recordStart) && (m_position - m_recordStart + nBytes <= m_record.size()))
-    {
-        std::memcpy(pBytes, m_record.data() + (m_position - m_recordStart), nBytes);
-        m_position += nBytes;
-        return STATUS_CODE_SUCCESS;
-    }
+    // The sizes were checked against the file's, so a file that reads short has changed or failed.
+    BufferedFileInput &input(this->GetInput());
 
-    m_file.read(static_cast<char *>(pBytes), static_cast<std::streamsize>(nBytes));
-
-    if (static_cast<std::size_t>(m_file.gcount()) != nBytes)
+    if (!input.Holds(m_position, nBytes) && (!input.Load(m_position, nBytes) || !input.Holds(m_position, nBytes)))
     {
         m_readLimit = m_position;
         return this->Fail(STATUS_CODE_FAILURE, "reading failed at byte offset " + std::to_string(m_position));
     }
 
+    std::memcpy(pBytes, input.GetBytes(m_position), nBytes);
     m_position += nBytes;
     return STATUS_CODE_SUCCESS;
 }
@@ -177,7 +173,6 @@ StatusCode BinaryFileReader::ReadEventContent(const Kestova &kestova, const Calo
     }
 
     m_readLimit = m_position + recordSize;
-    KESTOVA_PASS_ON_FAILURE(this->LoadRecord(recordSize));
 
     unsigned int nCaloHits(0);
     KESTOVA_PASS_ON_FAILURE(this->ReadCount(BINARY_CALO_HIT_MIN_SIZE, nCaloHits));
@@ -215,27 +210,6 @@ StatusCode BinaryFileReader::ReadEventContent(const Kestova &kestova, const Calo
                                                    " bytes beyond its contents (damaged file)");
 
     m_readLimit = m_fileSize;
-    return STATUS_CODE_SUCCESS;
-}
-
-StatusCode BinaryFileReader::LoadRecord(const std::uint64_t recordSize)
-{
-    // One read per event instead of one stream call per field; the size was checked against the file's.
-    m_record.resize(static_cast<std::size_t>(recordSize));
-    m_recordStart = m_position;
-
-    if (0 == recordSize)
-        return STATUS_CODE_SUCCESS;
-
-    m_file.read(m_record.data(), static_cast<std::streamsize>(recordSize));
-
-    if (static_cast<std::uint64_t>(m_file.gcount()) != recordSize)
-    {
-        m_record.clear();
-        m_readLimit = m_position;
-        return this->Fail(STATUS_CODE_FAILURE, "reading failed at byte offset " + std::to_string(m_position));
-    }
-
     return STATUS_CODE_SUCCESS;
 }
 

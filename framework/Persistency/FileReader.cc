@@ -1,6 +1,7 @@
 #include "Persistency/FileReader.h"
 
 #include "Api/KestovaApi.h"
+#include "BufferedFileInput.h"
 #include "ClientCaloHitFactory.h"
 
 #include <typeinfo>
@@ -10,6 +11,7 @@ namespace kestova
 
 FileReader::FileReader(const std::string &fileName, const FileType fileType) :
     Persistency(fileName, fileType),
+    m_pInput(std::make_unique<BufferedFileInput>()),
     m_nEventsRead(0),
     m_isAtEnd(false),
     m_stopStatus(STATUS_CODE_SUCCESS),
@@ -18,22 +20,19 @@ FileReader::FileReader(const std::string &fileName, const FileType fileType) :
 {
 }
 
-StatusCode FileReader::OpenFile(std::ifstream &file, std::uint64_t &fileSize)
+FileReader::~FileReader() = default;
+
+StatusCode FileReader::OpenFile(std::uint64_t &fileSize)
 {
-    file.open(this->GetFileName(), std::ios::binary);
-
-    if (!file)
+    switch (m_pInput->Open(this->GetFileName(), fileSize))
+    {
+    case BufferedFileInput::OPENED:
+        return STATUS_CODE_SUCCESS;
+    case BufferedFileInput::NOT_OPENED:
         return this->Fail(STATUS_CODE_FAILURE, "cannot be opened for reading");
-
-    file.seekg(0, std::ios::end);
-    const std::streamoff size(file.tellg());
-    file.seekg(0, std::ios::beg);
-
-    if ((size < 0) || !file)
+    default:
         return this->Fail(STATUS_CODE_FAILURE, "cannot be read (its size is unknown)");
-
-    fileSize = static_cast<std::uint64_t>(size);
-    return STATUS_CODE_SUCCESS;
+    }
 }
 
 void FileReader::SetCaloHitFactory(std::unique_ptr<const CaloHitFactory> pCaloHitFactory)

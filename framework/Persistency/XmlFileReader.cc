@@ -1,8 +1,10 @@
 #include "Persistency/XmlFileReader.h"
 
+#include "BufferedFileInput.h"
 #include "XmlLimits.h"
 #include "XmlParsing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -108,9 +110,15 @@ CartesianVector MakeDefault<CartesianVector>()
 } // namespace
 
 XmlFileReader::XmlFileReader(const std::string &fileName) :
-    FileReader(fileName, XML), m_fileSize(0), m_pCurrentXmlElement(nullptr), m_isRootClosed(false)
+    FileReader(fileName, XML),
+    m_fileSize(0),
+    m_position(0),
+    m_eventLine(0),
+    m_pObjectDocument(std::make_unique<TiXmlDocument>()),
+    m_pCurrentXmlElement(nullptr),
+    m_isRootClosed(false)
 {
-    const StatusCode openStatusCode(this->OpenFile(m_file, m_fileSize));
+    const StatusCode openStatusCode(this->OpenFile(m_fileSize));
 
     if (STATUS_CODE_SUCCESS != openStatusCode)
     {
@@ -125,11 +133,12 @@ XmlFileReader::~XmlFileReader() = default;
 
 StatusCode XmlFileReader::ReadHeader()
 {
-    std::string start(static_cast<std::size_t>(std::min<std::uint64_t>(m_fileSize, MAX_HEADER_SIZE)), '\0');
-    m_file.read(&start[0], static_cast<std::streamsize>(start.size()));
+    const std::size_t headerSize(static_cast<std::size_t>(std::min<std::uint64_t>(m_fileSize, MAX_HEADER_SIZE)));
 
-    if (static_cast<std::size_t>(m_file.gcount()) != start.size())
+    if (!this->GetInput().Load(0, headerSize) || !this->GetInput().Holds(0, headerSize))
         return this->Fail(STATUS_CODE_FAILURE, "cannot be read");
+
+    const std::string start(this->GetInput().GetBytes(0), headerSize);
 
     // A file shorter than the limit ends before what is looked for; a longer one holds it too late.
     const bool isWholeFile(start.size() == m_fileSize);
@@ -227,71 +236,107 @@ StatusCode XmlFileReader::ReadHeader()
                                                    ", but this reader reads version " + std::to_string(FILE_FORMAT_VERSION));
     }
 
-    m_file.clear();
-    m_file.seekg(static_cast<std::streamoff>(tagEnd + 1), std::ios::beg);
-
-    if (!m_file)
-        return this->Fail(STATUS_CODE_FAILURE, "cannot be read");
-
+    m_position = tagEnd + 1;
     return STATUS_CODE_SUCCESS;
 }
 
-StatusCode XmlFileReader::ReadElementText(std::string &elementText, bool &isFileAtEnd)
+StatusCode XmlFileReader::ReadPiece(const bool isWholeElement, std::string_view &text, XmlPiece &piece, std::string &breach)
 {
-    isFileAtEnd = false;
+    BufferedFileInput &input(this->GetInput());
+    std::size_t nWanted(1);
 
     while (true)
     {
-        int c(m_file.peek());
+        if (!input.Load(m_position, nWanted))
+            return this->Fail(STATUS_CODE_FAILURE, "reading failed at byte offset " + std::to_string(m_position));
 
-        while ((std::char_traits<char>::eof() != c) && IsXmlWhiteSpace(static_cast<char>(c)))
+        text = std::string_view(input.GetBytes(m_position), input.GetSizeFrom(m_position));
+
+        if (text.empty())
         {
-            m_file.get();
-            c = m_file.peek();
+            piece = XmlPiece();
+            return STATUS_CODE_SUCCESS;
         }
 
-        if (std::char_traits<char>::eof() == c)
+        piece = ReadXmlPiece(text, 0);
+
+        if (isWholeElement && ((XmlPiece::START_TAG == piece.m_kind) || (XmlPiece::EMPTY_ELEMENT_TAG == piece.m_kind)))
+        {
+            piece.m_isComplete = FindXmlElementEnd(text, 1, m_eventLine, piece.m_end, breach);
+
+            if (!breach.empty())
+                return STATUS_CODE_SUCCESS;
+        }
+
+        if (piece.m_isComplete || input.ReachesEndOfFile())
+        {
+            text = text.substr(0, piece.m_end);
+            return STATUS_CODE_SUCCESS;
+        }
+
+        nWanted = text.size() + BufferedFileInput::BLOCK_SIZE;
+    }
+}
+
+void XmlFileReader::Skip(const std::string_view text)
+{
+    m_position += text.size();
+    m_eventLine += static_cast<unsigned int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+StatusCode XmlFileReader::FindEventStart(bool &isFileAtEnd)
+{
+    isFileAtEnd = false;
+    std::string breach;
+
+    while (true)
+    {
+        std::string_view text;
+        XmlPiece piece;
+        KESTOVA_PASS_ON_FAILURE(this->ReadPiece(false, text, piece, breach));
+        const std::uint64_t pieceStart(m_position);
+
+        if (text.empty())
         {
             isFileAtEnd = true;
             return STATUS_CODE_SUCCESS;
         }
 
-        const std::streamoff elementStart(m_file.tellg());
-        std::string tag;
-        std::getline(m_file, tag, '>');
-
-        if (m_file.eof() || ('<' != tag[0]))
+        if (XmlPiece::TEXT == piece.m_kind)
         {
-            return this->Fail(STATUS_CODE_FAILURE, "the file holds no element at byte offset " + std::to_string(elementStart) +
-                                                       (m_file.eof() ? " (it is cut short)" : " (damaged file)"));
-        }
+            const std::size_t nWhiteSpace(std::min(text.size(), text.find_first_not_of(" \t\n\r")));
+            m_position += nWhiteSpace;
 
-        tag += '>';
-
-        if (0 == tag.compare(0, 4, "<!--"))
-        {
-            while ((tag.size() < 7) || (0 != tag.compare(tag.size() - 3, 3, "-->")))
-            {
-                std::string piece;
-                std::getline(m_file, piece, '>');
-
-                if (m_file.eof())
-                    return this->Fail(STATUS_CODE_FAILURE, "the file is cut inside a comment");
-
-                tag += piece + '>';
-            }
+            if (nWhiteSpace < text.size())
+                return this->Fail(STATUS_CODE_FAILURE,
+                                  "the file holds no element at byte offset " + std::to_string(m_position) + " (damaged file)");
 
             continue;
         }
 
-        const std::string tagName(GetTagName(tag, 0));
+        if (!piece.m_isComplete)
+        {
+            return this->Fail(STATUS_CODE_FAILURE, (0 == text.compare(0, 4, "<!--"))
+                                                       ? std::string("the file is cut inside a comment")
+                                                       : "the file holds no element at byte offset " +
+                                                             std::to_string(pieceStart) + " (it is cut short)");
+        }
 
-        if ('/' == tag[1])
+        if (0 == text.compare(0, 4, "<!--"))
+        {
+            m_position += text.size();
+            continue;
+        }
+
+        const std::string tagName(GetTagName(std::string(text.substr(0, std::min<std::size_t>(text.size(), 256))), 0));
+
+        if (XmlPiece::END_TAG == piece.m_kind)
         {
             if (XML_ROOT_ELEMENT_NAME != tagName)
                 return this->Fail(STATUS_CODE_FAILURE, "the closing tag </" + tagName + "> at byte offset " +
-                                                           std::to_string(elementStart) + " closes no element");
+                                                           std::to_string(pieceStart) + " closes no element");
 
+            m_position += text.size();
             m_isRootClosed = true;
             isFileAtEnd = true;
             return STATUS_CODE_SUCCESS;
@@ -300,45 +345,47 @@ StatusCode XmlFileReader::ReadElementText(std::string &elementText, bool &isFile
         if (EVENT_ELEMENT_NAME != tagName)
         {
             return this->Fail(STATUS_CODE_FAILURE, "the file holds <" + tagName + "> at byte offset " +
-                                                       std::to_string(elementStart) + " where an <" + EVENT_ELEMENT_NAME +
+                                                       std::to_string(pieceStart) + " where an <" + EVENT_ELEMENT_NAME +
                                                        "> element should begin");
-        }
-
-        elementText = tag;
-
-        if ('/' == tag[tag.size() - 2])
-            return STATUS_CODE_SUCCESS;
-
-        // Each piece up to a '>' ends with one tag, since texts hold no raw '<'; nested events are counted.
-        unsigned int depth(1);
-
-        while (depth > 0)
-        {
-            std::getline(m_file, tag, '>');
-
-            if (m_file.eof())
-                return this->Fail(STATUS_CODE_FAILURE,
-                                  "the file is cut inside the event that begins at byte offset " + std::to_string(elementStart));
-
-            tag += '>';
-            elementText += tag;
-            const std::size_t tagStart(tag.rfind('<'));
-
-            if ((std::string::npos == tagStart) || (GetTagName(tag, tagStart) != EVENT_ELEMENT_NAME))
-                continue;
-
-            if ('/' == tag[tagStart + 1])
-            {
-                --depth;
-            }
-            else if ('/' != tag[tag.size() - 2])
-            {
-                ++depth;
-            }
         }
 
         return STATUS_CODE_SUCCESS;
     }
+}
+
+StatusCode XmlFileReader::CheckEventText(const std::string_view text, const std::string &breach)
+{
+    if (!breach.empty())
+        return this->Fail(STATUS_CODE_FAILURE, "the event is not usable XML: " + breach + " of the event (damaged file)");
+
+    // The parser stops at a zero byte, which would hide what follows it.
+    if (std::string_view::npos != text.find('\0'))
+        return this->Fail(STATUS_CODE_FAILURE, "the event holds a zero byte (damaged file)");
+
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode XmlFileReader::ParseObject(const std::string_view text)
+{
+    // The parser reads the element in place, its end marked by a zero byte for the time of the parse.
+    char *const pText(this->GetInput().GetBytes(m_position));
+    const char formerEnd(pText[text.size()]);
+    pText[text.size()] = '\0';
+    m_pObjectDocument->Clear();
+    {
+        const WhiteSpaceKeeper whiteSpaceKeeper;
+        m_pObjectDocument->Parse(pText, nullptr, TIXML_ENCODING_UTF8);
+    }
+    pText[text.size()] = formerEnd;
+
+    if (m_pObjectDocument->Error() || !m_pObjectDocument->RootElement())
+    {
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "the event is not well-formed XML (" + std::string(m_pObjectDocument->ErrorDesc()) + ", line " +
+                              std::to_string(m_eventLine + m_pObjectDocument->ErrorRow() - 1) + " of the event)");
+    }
+
+    return STATUS_CODE_SUCCESS;
 }
 
 StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHitFactory *const pCaloHitFactory)
@@ -346,62 +393,101 @@ StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHit
     if (m_isRootClosed)
         return STATUS_CODE_NOT_FOUND;
 
-    std::string eventText;
     bool isFileAtEnd(false);
-    KESTOVA_PASS_ON_FAILURE(this->ReadElementText(eventText, isFileAtEnd));
+    KESTOVA_PASS_ON_FAILURE(this->FindEventStart(isFileAtEnd));
 
     if (isFileAtEnd)
         return STATUS_CODE_NOT_FOUND;
 
-    // The parser stops at a zero byte, which would hide what follows it.
-    if (std::string::npos != eventText.find('\0'))
-        return this->Fail(STATUS_CODE_FAILURE, "the event holds a zero byte (damaged file)");
+    // The event is read piece by piece, each object's element parsed on its own: never more of it is held at once.
+    const std::uint64_t eventStart(m_position);
+    m_eventLine = 1;
+    std::string_view text;
+    XmlPiece piece;
+    std::string breach;
+    KESTOVA_PASS_ON_FAILURE(this->ReadPiece(false, text, piece, breach));
 
-    const std::string limitBreach(FindXmlLimitBreach(eventText));
+    if (piece.m_nAttributes > MAX_XML_ATTRIBUTES)
+        breach = "an element has more than " + std::to_string(MAX_XML_ATTRIBUTES) + " attributes at line 1";
 
-    if (!limitBreach.empty())
-        return this->Fail(STATUS_CODE_FAILURE, "the event is not usable XML: " + limitBreach + " of the event (damaged file)");
+    KESTOVA_PASS_ON_FAILURE(this->CheckEventText(text, breach));
 
-    TiXmlDocument document;
+    if (!piece.m_isComplete)
+        return this->FailForCutEvent(eventStart);
+
+    const bool isEmptyEvent(XmlPiece::EMPTY_ELEMENT_TAG == piece.m_kind);
     {
-        const WhiteSpaceKeeper whiteSpaceKeeper;
-        document.Parse(eventText.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        // The start tag alone, for what it may hold wrong.
+        TiXmlDocument document;
+        document.Parse((std::string(text) + (isEmptyEvent ? "" : "</" + EVENT_ELEMENT_NAME + ">")).c_str(), nullptr,
+                       TIXML_ENCODING_UTF8);
+
+        if (document.Error() || !document.RootElement())
+            return this->Fail(STATUS_CODE_FAILURE, "the event is not well-formed XML (" + std::string(document.ErrorDesc()) +
+                                                       ", line 1 of the event)");
     }
 
-    if (document.Error() || !document.RootElement())
-    {
-        return this->Fail(STATUS_CODE_FAILURE, "the event is not well-formed XML (" + std::string(document.ErrorDesc()) +
-                                                   ", line " + std::to_string(document.ErrorRow()) + " of the event)");
-    }
+    this->Skip(text);
+
+    if (isEmptyEvent)
+        return STATUS_CODE_SUCCESS;
 
     const TiXmlElement *const pFormerXmlElement(m_pCurrentXmlElement);
     unsigned int nCaloHits(0), nTracks(0), nMCParticles(0);
     StatusCode statusCode(STATUS_CODE_SUCCESS);
 
-    for (const TiXmlElement *pXmlElement = document.RootElement()->FirstChildElement();
-         pXmlElement && (STATUS_CODE_SUCCESS == statusCode); pXmlElement = pXmlElement->NextSiblingElement())
+    while (STATUS_CODE_SUCCESS == statusCode)
     {
-        const std::string &elementName(pXmlElement->ValueStr());
+        this->SetObjectInContext(nullptr, 0);
+        breach.clear();
+        KESTOVA_PASS_ON_FAILURE(this->ReadPiece(true, text, piece, breach));
+        KESTOVA_PASS_ON_FAILURE(this->CheckEventText(text, breach));
+
+        if (!piece.m_isComplete)
+            return this->FailForCutEvent(eventStart);
+
+        if (XmlPiece::END_TAG == piece.m_kind)
+        {
+            const std::string tagName(GetTagName(std::string(text), 0));
+
+            if (EVENT_ELEMENT_NAME != tagName)
+                return this->Fail(STATUS_CODE_FAILURE, "the event is not well-formed XML (the end tag </" + tagName +
+                                                           "> closes no element, line " + std::to_string(m_eventLine) +
+                                                           " of the event)");
+
+            this->Skip(text);
+            break;
+        }
+
+        if ((XmlPiece::TEXT == piece.m_kind) || (XmlPiece::OTHER_MARKUP == piece.m_kind))
+        {
+            this->Skip(text);
+            continue;
+        }
+
+        const std::string elementName(GetTagName(std::string(text.substr(0, std::min<std::size_t>(text.size(), 256))), 0));
+
+        if (("CaloHit" != elementName) && ("Track" != elementName) && ("MCParticle" != elementName))
+            return this->Fail(STATUS_CODE_FAILURE, "the event holds an unknown element <" + elementName + ">");
+
+        KESTOVA_PASS_ON_FAILURE(this->ParseObject(text));
+        this->Skip(text);
+        const TiXmlElement &element(*m_pObjectDocument->RootElement());
 
         if ("CaloHit" == elementName)
         {
             this->SetObjectInContext("calo hit", ++nCaloHits);
-            statusCode = this->ReadCaloHit(kestova, *pXmlElement, pCaloHitFactory);
+            statusCode = this->ReadCaloHit(kestova, element, pCaloHitFactory);
         }
         else if ("Track" == elementName)
         {
             this->SetObjectInContext("track", ++nTracks);
-            statusCode = this->ReadTrack(kestova, *pXmlElement);
-        }
-        else if ("MCParticle" == elementName)
-        {
-            this->SetObjectInContext("MC particle", ++nMCParticles);
-            statusCode = this->ReadMCParticle(kestova, *pXmlElement);
+            statusCode = this->ReadTrack(kestova, element);
         }
         else
         {
-            this->SetObjectInContext(nullptr, 0);
-            statusCode = this->Fail(STATUS_CODE_FAILURE, "the event holds an unknown element <" + elementName + ">");
+            this->SetObjectInContext("MC particle", ++nMCParticles);
+            statusCode = this->ReadMCParticle(kestova, element);
         }
     }
 
@@ -411,6 +497,13 @@ StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHit
         this->SetObjectInContext(nullptr, 0);
 
     return statusCode;
+}
+
+StatusCode XmlFileReader::FailForCutEvent(const std::uint64_t eventStart)
+{
+    this->SetObjectInContext(nullptr, 0);
+    return this->Fail(STATUS_CODE_FAILURE,
+                      "the file is cut inside the event that begins at byte offset " + std::to_string(eventStart));
 }
 
 StatusCode XmlFileReader::ReadCaloHit(const Kestova &kestova, const TiXmlElement &hitElement,

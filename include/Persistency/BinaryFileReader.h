@@ -3,11 +3,9 @@
 #include "Persistency/FileReader.h"
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 namespace kestova
 {
@@ -45,20 +43,14 @@ private:
 
     std::uint64_t GetBytesLeft() const { return m_readLimit - m_position; }
 
-    /// Reads the event record that begins at the current position into memory, so that its fields are read from there.
-    StatusCode LoadRecord(const std::uint64_t recordSize);
-
-    std::ifstream m_file;
     std::uint64_t m_fileSize;
     std::uint64_t m_position;
     std::uint64_t m_readLimit;
-    std::vector<char> m_record;   ///< the bytes of the event being read, kept from event to event
 
     /// Hit records refilled for every hit, so that their fields are allocated once per reader, not once per hit.
     object_creation::CaloHitParameters m_plainCaloHitParameters;
     std::unique_ptr<object_creation::CaloHitParameters> m_pFactoryCaloHitParameters;
     const CaloHitFactory *m_pParametersFactory = nullptr;
-    std::uint64_t m_recordStart;  ///< the file offset of the first of them
 };
 
 template <typename T>

@@ -3,18 +3,21 @@
 #include "Persistency/Persistency.h"
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 
 namespace kestova
 {
 
+class BufferedFileInput;
 class Kestova;
 
-/// Reads whole events from an event file, one per call, as the input of a framework instance's current event.
+/// Reads whole events from an event file, one per call, as the input of a framework instance's current event. The file
+/// is read in large blocks through a window of memory that moves along it, so that memory does not grow with the event.
 class FileReader : public Persistency
 {
 public:
+    ~FileReader();
+
     /// Reads the next event of the file and creates its hits (KestovaApi::CreateCaloHit), tracks (CreateTrack) and
     /// MC particles (CreateMCParticle), in file order, as the input of the instance's current event. A hit recorded
     /// with fields of its factory is read and made through the reader's own hit factory when one was set, otherwise
@@ -47,8 +50,11 @@ protected:
         m_objectIndex = objectIndex;
     }
 
-    /// Opens the reader's file for binary reading and measures it; a failure message names what went wrong.
-    StatusCode OpenFile(std::ifstream &file, std::uint64_t &fileSize);
+    /// Opens the reader's file and measures it; a failure message names what went wrong.
+    StatusCode OpenFile(std::uint64_t &fileSize);
+
+    /// Where the bytes of the file come from.
+    BufferedFileInput &GetInput() const { return *m_pInput; }
 
     /// The refusal of a hit that carries factory fields when the reader has no factory to read them.
     StatusCode FailForMissingCaloHitFactory();
@@ -60,6 +66,7 @@ protected:
     StatusCode CreateMCParticle(const Kestova &kestova, const object_creation::MCParticleParameters &parameters);
 
 private:
+    std::unique_ptr<BufferedFileInput> m_pInput;
     std::unique_ptr<const CaloHitFactory> m_pCaloHitFactory;
     unsigned int m_nEventsRead;
     bool m_isAtEnd;

@@ -5,15 +5,18 @@
 #include "Xml/tinyxml.h"
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kestova
 {
 
+struct XmlPiece;
+
 /// Reads an XML event file (see XmlFileWriter for the form) one event element at a time, so that a file cut inside
-/// an event still gives the events before the cut.
+/// an event still gives the events before the cut, and within an event one object element at a time, each parsed on
+/// its own, so that memory does not grow with the event.
 class XmlFileReader : public FileReader
 {
 public:
@@ -38,7 +41,26 @@ private:
     StatusCode ReadEventContent(const Kestova &kestova, const CaloHitFactory *const pCaloHitFactory) override;
 
     StatusCode ReadHeader();
-    StatusCode ReadElementText(std::string &elementText, bool &isFileAtEnd);
+
+    /// The next piece of the file from the current position: a text, a piece of markup or, when isWholeElement, a
+    /// whole element from its start tag. Incomplete only where the file ends; empty at the end of the file. A breach
+    /// of the XML limits found in an element stops the walk and is told in breach.
+    StatusCode ReadPiece(const bool isWholeElement, std::string_view &text, XmlPiece &piece, std::string &breach);
+
+    /// Moves past the text, counting its lines.
+    void Skip(const std::string_view text);
+
+    /// Moves to the start of the next event element; isFileAtEnd at the end of the file or of its root element.
+    StatusCode FindEventStart(bool &isFileAtEnd);
+
+    /// Refuses an event text that breaks a limit or holds a zero byte.
+    StatusCode CheckEventText(const std::string_view text, const std::string &breach);
+
+    /// Parses the element of one object, which begins at the current position.
+    StatusCode ParseObject(const std::string_view text);
+
+    StatusCode FailForCutEvent(const std::uint64_t eventStart);
+
     StatusCode ReadCaloHit(const Kestova &kestova, const TiXmlElement &hitElement, const CaloHitFactory *const pCaloHitFactory);
     StatusCode ReadCaloHitFields(object_creation::CaloHitParameters &parameters);
     StatusCode ReadTrack(const Kestova &kestova, const TiXmlElement &trackElement);
@@ -57,8 +79,10 @@ private:
     template <typename ENUM>
     StatusCode ReadEnumeration(const std::string &xmlKey, const unsigned int nEnumerators, KestovaInputType<ENUM> &value);
 
-    std::ifstream m_file;
     std::uint64_t m_fileSize;
+    std::uint64_t m_position;                         ///< the file offset of what is read next
+    unsigned int m_eventLine;                         ///< the line of the event at that offset
+    std::unique_ptr<TiXmlDocument> m_pObjectDocument; ///< the tree of the object being read, kept from object to object
     const TiXmlElement *m_pCurrentXmlElement;
     bool m_isRootClosed;
 };

@@ -50,8 +50,11 @@ void AddExampleCaloHit(FrameworkHarness &harness, const std::string &additionalP
     ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::CreateCaloHit(harness.GetKestova(), parameters, ExampleCaloHitFactory()));
 }
 
+/// A property longer than a block, whose element or field the readers must hold whole.
+const std::string LONG_PROPERTY(3 << 20, 'p');
+
 /// Writes a small event, a large one that fails at its last hit (a custom hit with no factory to write it), and
-/// another small one; gives the statuses of the three.
+/// another large one that ends with a custom hit of the long property; gives the statuses of the three.
 template <typename WRITER>
 std::vector<StatusCode> WriteEventsWithAFailureBetween(WRITER &writer)
 {
@@ -66,7 +69,9 @@ std::vector<StatusCode> WriteEventsWithAFailureBetween(WRITER &writer)
     statusCodes.push_back(writer.WriteEvent(harness.GetKestova()));
     EXPECT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
 
-    AddPlainHits(harness, 5);
+    AddPlainHits(harness, N_HITS_BEYOND_THE_BLOCK);
+    AddExampleCaloHit(harness, LONG_PROPERTY);
+    writer.SetCaloHitFactory(std::make_unique<ExampleCaloHitFactory>());
     statusCodes.push_back(writer.WriteEvent(harness.GetKestova()));
     EXPECT_EQ(STATUS_CODE_SUCCESS, writer.Close());
     return statusCodes;
@@ -78,13 +83,13 @@ std::string ReadFile(const std::string &fileName)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-/// The hit counts of the file's events, read to its end.
+/// The hit count of each event of the file, read to its end, and the length of its last hit's property.
 template <typename READER>
-std::vector<std::size_t> ReadHitCounts(const std::string &fileName, StatusCode &endStatusCode)
+std::vector<std::pair<std::size_t, std::size_t>> ReadHitCounts(const std::string &fileName, StatusCode &endStatusCode)
 {
     FrameworkHarness harness;
     READER reader(fileName);
-    std::vector<std::size_t> hitCounts;
+    std::vector<std::pair<std::size_t, std::size_t>> hitCounts;
 
     while (STATUS_CODE_SUCCESS == (endStatusCode = reader.ReadEvent(harness.GetKestova())))
     {
@@ -93,7 +98,8 @@ std::vector<std::size_t> ReadHitCounts(const std::string &fileName, StatusCode &
         const MCParticleList *pMCParticleList(nullptr);
         EXPECT_EQ(STATUS_CODE_SUCCESS,
                   KestovaApi::GetInputLists(harness.GetKestova(), pCaloHitList, pTrackList, pMCParticleList));
-        hitCounts.push_back(pCaloHitList->size());
+        const ExampleCaloHit *const pLastHit(dynamic_cast<const ExampleCaloHit *>(pCaloHitList->back()));
+        hitCounts.emplace_back(pCaloHitList->size(), pLastHit ? pLastHit->GetAdditionalProperty().size() : 0);
         EXPECT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
     }
 
@@ -110,7 +116,7 @@ class EventFileWriting : public testing::Test
 typedef testing::Types<Files<BinaryFileWriter, BinaryFileReader>, Files<XmlFileWriter, XmlFileReader>> FileKinds;
 TYPED_TEST_SUITE(EventFileWriting, FileKinds);
 
-TYPED_TEST(EventFileWriting, EventThatFailsBeyondTheBlockIsCutBackOutOfTheFile)
+TYPED_TEST(EventFileWriting, EventThatFailsBeyondTheBlockIsCutBackOutOfTheFileAndLargeEventsReadBack)
 {
     TemporaryFile file(".events");
     {
@@ -121,7 +127,8 @@ TYPED_TEST(EventFileWriting, EventThatFailsBeyondTheBlockIsCutBackOutOfTheFile)
     }
 
     StatusCode endStatusCode(STATUS_CODE_SUCCESS);
-    EXPECT_EQ((std::vector<std::size_t>{3, 5}), ReadHitCounts<typename TypeParam::Reader>(file.GetName(), endStatusCode));
+    const std::vector<std::pair<std::size_t, std::size_t>> expected{{3, 0}, {N_HITS_BEYOND_THE_BLOCK + 1, LONG_PROPERTY.size()}};
+    EXPECT_EQ(expected, ReadHitCounts<typename TypeParam::Reader>(file.GetName(), endStatusCode));
     EXPECT_EQ(STATUS_CODE_NOT_FOUND, endStatusCode);
 }
 

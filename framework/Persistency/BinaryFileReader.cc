@@ -21,6 +21,33 @@ namespace kestova
 namespace
 {
 
+/// Takes the fields of a record in turn from bytes in memory.
+class FieldDecoder
+{
+public:
+    explicit FieldDecoder(const char *const pBytes) : m_pBytes(pBytes) {}
+
+    template <typename T>
+    T Take()
+    {
+        T value;
+        std::memcpy(&value, m_pBytes, sizeof(T));
+        m_pBytes += sizeof(T);
+        return value;
+    }
+
+    CartesianVector TakeVector()
+    {
+        const float x(this->Take<float>()), y(this->Take<float>());
+        return CartesianVector(x, y, this->Take<float>());
+    }
+
+    const void *TakeAddress() { return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(this->Take<std::uint64_t>())); }
+
+private:
+    const char *m_pBytes;
+};
+
 template <typename T, typename INPUT>
 StatusCode ReadInput(BinaryFileReader &fileReader, INPUT &input)
 {
@@ -259,6 +286,57 @@ StatusCode BinaryFileReader::ReadCaloHit(const Kestova &kestova, const CaloHitFa
 
 StatusCode BinaryFileReader::ReadCaloHitFields(object_creation::CaloHitParameters &parameters)
 {
+    // The standard fields are taken at once from the window when it holds them and they hold no value out of range;
+    // otherwise field by field, which tells what is wrong and where.
+    constexpr std::size_t FIELDS_SIZE(BINARY_CALO_HIT_MIN_SIZE - 1);
+    BufferedFileInput &input(this->GetInput());
+
+    if ((FIELDS_SIZE <= this->GetBytesLeft()) &&
+        (input.Holds(m_position, FIELDS_SIZE) || (input.Load(m_position, FIELDS_SIZE) && input.Holds(m_position, FIELDS_SIZE))))
+    {
+        FieldDecoder decoder(input.GetBytes(m_position));
+        const CartesianVector positionVector(decoder.TakeVector()), expectedDirection(decoder.TakeVector()),
+            cellNormalVector(decoder.TakeVector());
+        const unsigned int cellGeometry(decoder.Take<unsigned int>());
+        float values[10];
+
+        for (float &value : values)
+            value = decoder.Take<float>();
+
+        const unsigned char isDigital(decoder.Take<unsigned char>());
+        const unsigned int hitType(decoder.Take<unsigned int>()), hitRegion(decoder.Take<unsigned int>()),
+            layer(decoder.Take<unsigned int>());
+        const unsigned char isInOuterSamplingLayer(decoder.Take<unsigned char>());
+        const void *const pParentAddress(decoder.TakeAddress());
+
+        if ((cellGeometry <= POINTING) && (isDigital <= 1) && (hitType <= HIT_CUSTOM) && (hitRegion <= SINGLE_REGION) &&
+            (isInOuterSamplingLayer <= 1))
+        {
+            parameters.m_positionVector = positionVector;
+            parameters.m_expectedDirection = expectedDirection;
+            parameters.m_cellNormalVector = cellNormalVector;
+            parameters.m_cellGeometry = static_cast<CellGeometry>(cellGeometry);
+            parameters.m_cellSize0 = values[0];
+            parameters.m_cellSize1 = values[1];
+            parameters.m_cellThickness = values[2];
+            parameters.m_nCellRadiationLengths = values[3];
+            parameters.m_nCellInteractionLengths = values[4];
+            parameters.m_time = values[5];
+            parameters.m_inputEnergy = values[6];
+            parameters.m_mipEquivalentEnergy = values[7];
+            parameters.m_electromagneticEnergy = values[8];
+            parameters.m_hadronicEnergy = values[9];
+            parameters.m_isDigital = (1 == isDigital);
+            parameters.m_hitType = static_cast<HitType>(hitType);
+            parameters.m_hitRegion = static_cast<HitRegion>(hitRegion);
+            parameters.m_layer = layer;
+            parameters.m_isInOuterSamplingLayer = (1 == isInOuterSamplingLayer);
+            parameters.m_pParentAddress = pParentAddress;
+            m_position += FIELDS_SIZE;
+            return STATUS_CODE_SUCCESS;
+        }
+    }
+
     KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_positionVector));
     KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_expectedDirection));
     KESTOVA_PASS_ON_FAILURE(this->ReadCartesianVector(parameters.m_cellNormalVector));

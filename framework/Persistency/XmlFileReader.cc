@@ -367,22 +367,31 @@ StatusCode XmlFileReader::CheckEventText(const std::string_view text, const std:
 
 StatusCode XmlFileReader::ParseObject(const std::string_view text)
 {
-    // The parser reads the element in place, its end marked by a zero byte for the time of the parse.
+    // The parser reads the element in place, its end marked by a zero byte for the time of the parse. Lines and
+    // columns are counted (a third of the parse) only to tell where an element that fails to parse is wrong.
     char *const pText(this->GetInput().GetBytes(m_position));
     const char formerEnd(pText[text.size()]);
     pText[text.size()] = '\0';
-    m_pObjectDocument->Clear();
+    TiXmlDocument &document(*m_pObjectDocument);
+
+    for (const int tabSize : {0, 4})
     {
         const WhiteSpaceKeeper whiteSpaceKeeper;
-        m_pObjectDocument->Parse(pText, nullptr, TIXML_ENCODING_UTF8);
+        document.Clear();
+        document.SetTabSize(tabSize);
+        document.Parse(pText, nullptr, TIXML_ENCODING_UTF8);
+
+        if (!document.Error() && document.RootElement())
+            break;
     }
+
     pText[text.size()] = formerEnd;
 
-    if (m_pObjectDocument->Error() || !m_pObjectDocument->RootElement())
+    if (document.Error() || !document.RootElement())
     {
-        return this->Fail(STATUS_CODE_FAILURE,
-                          "the event is not well-formed XML (" + std::string(m_pObjectDocument->ErrorDesc()) + ", line " +
-                              std::to_string(m_eventLine + m_pObjectDocument->ErrorRow() - 1) + " of the event)");
+        return this->Fail(STATUS_CODE_FAILURE, "the event is not well-formed XML (" + std::string(document.ErrorDesc()) +
+                                                   ", line " + std::to_string(m_eventLine + document.ErrorRow() - 1) +
+                                                   " of the event)");
     }
 
     return STATUS_CODE_SUCCESS;

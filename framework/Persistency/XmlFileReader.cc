@@ -2,6 +2,7 @@
 
 #include "BufferedFileInput.h"
 #include "XmlLimits.h"
+#include "XmlObjectFields.h"
 #include "XmlParsing.h"
 
 #include <algorithm>
@@ -28,30 +29,37 @@ const std::size_t MAX_HEADER_SIZE(4096);
 
 const std::string EVENT_ELEMENT_NAME("Event");
 
-/// Keeps the white space of texts for the parses within its life: TinyXML otherwise trims and condenses it. The switch
-/// is TinyXML's own, process-wide one, and is put back as it was; the parse lock is held meanwhile.
-class WhiteSpaceKeeper
-{
-public:
-    WhiteSpaceKeeper() : m_lock(GetXmlParseMutex()), m_wasCondensed(TiXmlBase::IsWhiteSpaceCondensed())
-    {
-        TiXmlBase::SetCondenseWhiteSpace(false);
-    }
-    ~WhiteSpaceKeeper() { TiXmlBase::SetCondenseWhiteSpace(m_wasCondensed); }
-    WhiteSpaceKeeper(const WhiteSpaceKeeper &) = delete;
-    WhiteSpaceKeeper &operator=(const WhiteSpaceKeeper &) = delete;
-
-private:
-    const std::lock_guard<std::mutex> m_lock;
-    const bool m_wasCondensed;
-};
+/// The standard fields of each kind of object, in the order in which the writer writes them.
+const std::vector<std::string> CALO_HIT_FIELD_NAMES{"PositionVector",
+                                                    "ExpectedDirection",
+                                                    "CellNormalVector",
+                                                    "CellGeometry",
+                                                    "CellSize0",
+                                                    "CellSize1",
+                                                    "CellThickness",
+                                                    "NCellRadiationLengths",
+                                                    "NCellInteractionLengths",
+                                                    "Time",
+                                                    "InputEnergy",
+                                                    "MipEquivalentEnergy",
+                                                    "ElectromagneticEnergy",
+                                                    "HadronicEnergy",
+                                                    "IsDigital",
+                                                    "HitType",
+                                                    "HitRegion",
+                                                    "Layer",
+                                                    "IsInOuterSamplingLayer",
+                                                    "ParentAddress"};
+const std::vector<std::string> TRACK_FIELD_NAMES{
+    "D0", "Z0", "ParticleId", "Charge", "Mass", "MomentumAtDca", "PositionAtStart", "PositionAtEnd", "ParentAddress"};
+const std::vector<std::string> MC_PARTICLE_FIELD_NAMES{"Energy", "Momentum", "Vertex", "Endpoint", "ParticleId", "ParentAddress"};
 
 bool IsXmlWhiteSpace(const char c)
 {
     return (' ' == c) || ('\t' == c) || ('\n' == c) || ('\r' == c);
 }
 
-std::string Trim(const std::string &text)
+std::string_view Trim(const std::string_view text)
 {
     std::size_t begin(0), end(text.size());
 
@@ -65,7 +73,7 @@ std::string Trim(const std::string &text)
 }
 
 template <typename T>
-bool TextToNumber(const std::string &text, T &t)
+bool TextToNumber(const std::string_view text, T &t)
 {
     T value{};
     const char *const pEnd(text.data() + text.size());
@@ -107,6 +115,67 @@ CartesianVector MakeDefault<CartesianVector>()
     return CartesianVector(0.f, 0.f, 0.f);
 }
 
+/// The value of a field's text: a string as it stands, a number or a bool between white space.
+bool ConvertText(const std::string_view text, std::string &t)
+{
+    t.assign(text);
+    return true;
+}
+
+bool ConvertText(const std::string_view text, bool &t)
+{
+    const std::string_view trimmed(Trim(text));
+
+    if (("true" == trimmed) || ("1" == trimmed))
+    {
+        t = true;
+    }
+    else if (("false" == trimmed) || ("0" == trimmed))
+    {
+        t = false;
+    }
+    else
+    {
+        return false;
+    }
+
+    return true;
+}
+
+template <typename T>
+bool ConvertText(const std::string_view text, T &t)
+{
+    return TextToNumber(Trim(text), t);
+}
+
+bool ConvertText(const std::string_view text, CartesianVector &t)
+{
+    float components[3] = {0.f, 0.f, 0.f};
+    std::size_t position(0);
+
+    for (float &component : components)
+    {
+        while ((position < text.size()) && IsXmlWhiteSpace(text[position]))
+            ++position;
+
+        std::size_t end(position);
+
+        while ((end < text.size()) && !IsXmlWhiteSpace(text[end]))
+            ++end;
+
+        if (!TextToNumber(text.substr(position, end - position), component))
+            return false;
+
+        position = end;
+    }
+
+    if (!Trim(text.substr(position)).empty())
+        return false;
+
+    t = CartesianVector(components[0], components[1], components[2]);
+    return true;
+}
+
 } // namespace
 
 XmlFileReader::XmlFileReader(const std::string &fileName) :
@@ -114,7 +183,7 @@ XmlFileReader::XmlFileReader(const std::string &fileName) :
     m_fileSize(0),
     m_position(0),
     m_eventLine(0),
-    m_pObjectDocument(std::make_unique<TiXmlDocument>()),
+    m_pObjectFields(std::make_unique<XmlObjectFields>()),
     m_pCurrentXmlElement(nullptr),
     m_isRootClosed(false)
 {
@@ -365,38 +434,6 @@ StatusCode XmlFileReader::CheckEventText(const std::string_view text, const std:
     return STATUS_CODE_SUCCESS;
 }
 
-StatusCode XmlFileReader::ParseObject(const std::string_view text)
-{
-    // The parser reads the element in place, its end marked by a zero byte for the time of the parse. Lines and
-    // columns are counted (a third of the parse) only to tell where an element that fails to parse is wrong.
-    char *const pText(this->GetInput().GetBytes(m_position));
-    const char formerEnd(pText[text.size()]);
-    pText[text.size()] = '\0';
-    TiXmlDocument &document(*m_pObjectDocument);
-
-    for (const int tabSize : {0, 4})
-    {
-        const WhiteSpaceKeeper whiteSpaceKeeper;
-        document.Clear();
-        document.SetTabSize(tabSize);
-        document.Parse(pText, nullptr, TIXML_ENCODING_UTF8);
-
-        if (!document.Error() && document.RootElement())
-            break;
-    }
-
-    pText[text.size()] = formerEnd;
-
-    if (document.Error() || !document.RootElement())
-    {
-        return this->Fail(STATUS_CODE_FAILURE, "the event is not well-formed XML (" + std::string(document.ErrorDesc()) +
-                                                   ", line " + std::to_string(m_eventLine + document.ErrorRow() - 1) +
-                                                   " of the event)");
-    }
-
-    return STATUS_CODE_SUCCESS;
-}
-
 StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHitFactory *const pCaloHitFactory)
 {
     if (m_isRootClosed)
@@ -428,6 +465,7 @@ StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHit
     {
         // The start tag alone, for what it may hold wrong.
         TiXmlDocument document;
+        const std::lock_guard<std::mutex> parseLock(GetXmlParseMutex());
         document.Parse((std::string(text) + (isEmptyEvent ? "" : "</" + EVENT_ELEMENT_NAME + ">")).c_str(), nullptr,
                        TIXML_ENCODING_UTF8);
 
@@ -479,24 +517,35 @@ StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHit
         if (("CaloHit" != elementName) && ("Track" != elementName) && ("MCParticle" != elementName))
             return this->Fail(STATUS_CODE_FAILURE, "the event holds an unknown element <" + elementName + ">");
 
-        KESTOVA_PASS_ON_FAILURE(this->ParseObject(text));
-        this->Skip(text);
-        const TiXmlElement &element(*m_pObjectDocument->RootElement());
+        const bool isCaloHit("CaloHit" == elementName), isTrack("Track" == elementName);
+        std::string errorDescription;
+        int errorLine(0);
 
-        if ("CaloHit" == elementName)
+        if (!m_pObjectFields->Read(this->GetInput().GetBytes(m_position), text.size(),
+                                   isCaloHit ? CALO_HIT_FIELD_NAMES : (isTrack ? TRACK_FIELD_NAMES : MC_PARTICLE_FIELD_NAMES),
+                                   errorDescription, errorLine))
+        {
+            return this->Fail(STATUS_CODE_FAILURE, "the event is not well-formed XML (" + errorDescription + ", line " +
+                                                       std::to_string(m_eventLine + errorLine - 1) + " of the event)");
+        }
+
+        this->Skip(text);
+        m_pCurrentXmlElement = &m_pObjectFields->GetElement();
+
+        if (isCaloHit)
         {
             this->SetObjectInContext("calo hit", ++nCaloHits);
-            statusCode = this->ReadCaloHit(kestova, element, pCaloHitFactory);
+            statusCode = this->ReadCaloHit(kestova, pCaloHitFactory);
         }
-        else if ("Track" == elementName)
+        else if (isTrack)
         {
             this->SetObjectInContext("track", ++nTracks);
-            statusCode = this->ReadTrack(kestova, element);
+            statusCode = this->ReadTrack(kestova);
         }
         else
         {
             this->SetObjectInContext("MC particle", ++nMCParticles);
-            statusCode = this->ReadMCParticle(kestova, element);
+            statusCode = this->ReadMCParticle(kestova);
         }
     }
 
@@ -515,32 +564,34 @@ StatusCode XmlFileReader::FailForCutEvent(const std::uint64_t eventStart)
                       "the file is cut inside the event that begins at byte offset " + std::to_string(eventStart));
 }
 
-StatusCode XmlFileReader::ReadCaloHit(const Kestova &kestova, const TiXmlElement &hitElement,
-                                      const CaloHitFactory *const pCaloHitFactory)
+StatusCode XmlFileReader::ReadCaloHit(const Kestova &kestova, const CaloHitFactory *const pCaloHitFactory)
 {
-    const char *const pFactoryFields(hitElement.Attribute("FactoryFields"));
+    const char *const pFactoryFields(m_pCurrentXmlElement->Attribute("FactoryFields"));
     const std::string factoryFields(pFactoryFields ? pFactoryFields : "false");
 
     if (("true" != factoryFields) && ("false" != factoryFields))
         return this->Fail(STATUS_CODE_FAILURE, "the attribute FactoryFields holds \"" + factoryFields + "\", not true or false");
 
-    m_pCurrentXmlElement = &hitElement;
-
+    // Every standard field is read for every hit, so a record refilled from hit to hit holds nothing of the last.
     if ("false" == factoryFields)
     {
-        object_creation::CaloHitParameters parameters;
-        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(parameters));
-        return this->CreateCaloHit(kestova, parameters, nullptr);
+        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(m_plainCaloHitParameters));
+        return this->CreateCaloHit(kestova, m_plainCaloHitParameters, nullptr);
     }
 
     if (!pCaloHitFactory)
         return this->FailForMissingCaloHitFactory();
 
-    const std::unique_ptr<object_creation::CaloHitParameters> pParameters(pCaloHitFactory->NewParameters());
+    if (!m_pFactoryCaloHitParameters || (pCaloHitFactory != m_pParametersFactory))
+    {
+        m_pFactoryCaloHitParameters.reset(pCaloHitFactory->NewParameters());
+        m_pParametersFactory = pCaloHitFactory;
+    }
 
-    if (!pParameters)
+    if (!m_pFactoryCaloHitParameters)
         return this->Fail(STATUS_CODE_FAILURE, "the hit factory gave no parameters record");
 
+    object_creation::CaloHitParameters *const pParameters(m_pFactoryCaloHitParameters.get());
     KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(*pParameters));
     this->ClearLastErrorMessage();
     const StatusCode statusCode(pCaloHitFactory->Read(*pParameters, *this));
@@ -583,9 +634,8 @@ StatusCode XmlFileReader::ReadCaloHitFields(object_creation::CaloHitParameters &
     return this->ReadAddress("ParentAddress", parameters.m_pParentAddress);
 }
 
-StatusCode XmlFileReader::ReadTrack(const Kestova &kestova, const TiXmlElement &trackElement)
+StatusCode XmlFileReader::ReadTrack(const Kestova &kestova)
 {
-    m_pCurrentXmlElement = &trackElement;
     object_creation::TrackParameters parameters;
     KESTOVA_PASS_ON_FAILURE(this->ReadField<float>("D0", parameters.m_d0));
     KESTOVA_PASS_ON_FAILURE(this->ReadField<float>("Z0", parameters.m_z0));
@@ -599,9 +649,8 @@ StatusCode XmlFileReader::ReadTrack(const Kestova &kestova, const TiXmlElement &
     return this->CreateTrack(kestova, parameters);
 }
 
-StatusCode XmlFileReader::ReadMCParticle(const Kestova &kestova, const TiXmlElement &mcParticleElement)
+StatusCode XmlFileReader::ReadMCParticle(const Kestova &kestova)
 {
-    m_pCurrentXmlElement = &mcParticleElement;
     object_creation::MCParticleParameters parameters;
     KESTOVA_PASS_ON_FAILURE(this->ReadField<float>("Energy", parameters.m_energy));
     KESTOVA_PASS_ON_FAILURE(this->ReadField<CartesianVector>("Momentum", parameters.m_momentum));
@@ -615,17 +664,14 @@ StatusCode XmlFileReader::ReadMCParticle(const Kestova &kestova, const TiXmlElem
 template <typename T>
 StatusCode XmlFileReader::ReadRequiredVariable(const std::string &xmlKey, T &t)
 {
-    const StatusCode statusCode(this->ReadVariable(xmlKey, t));
+    std::string_view text;
 
-    if (STATUS_CODE_NOT_FOUND == statusCode)
+    if (!m_pObjectFields->GetText(xmlKey, text))
         return this->Fail(STATUS_CODE_FAILURE, "the field <" + xmlKey + "> is missing");
 
-    if (STATUS_CODE_SUCCESS != statusCode)
-    {
-        std::string text;
-        this->ReadVariable(xmlKey, text);
-        return this->Fail(STATUS_CODE_FAILURE, "the field <" + xmlKey + "> holds \"" + text + "\", which does not convert");
-    }
+    if (!ConvertText(text, t))
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "the field <" + xmlKey + "> holds \"" + std::string(text) + "\", which does not convert");
 
     return STATUS_CODE_SUCCESS;
 }
@@ -664,99 +710,53 @@ StatusCode XmlFileReader::ReadAddress(const std::string &xmlKey, InputAddress &a
     return STATUS_CODE_SUCCESS;
 }
 
-template <>
-StatusCode XmlFileReader::ReadVariable(const std::string &xmlKey, std::string &t)
+template <typename T>
+StatusCode XmlFileReader::ReadCurrentVariable(const std::string &xmlKey, T &t)
 {
     if (!m_pCurrentXmlElement)
         return STATUS_CODE_FAILURE;
 
-    const TiXmlElement *const pXmlElement(m_pCurrentXmlElement->FirstChildElement(xmlKey));
+    // Inside an object's reading, its element leaves out the fields taken from its text, which are looked at first.
+    std::string_view text;
 
-    if (!pXmlElement)
-        return STATUS_CODE_NOT_FOUND;
-
-    std::string text;
-
-    for (const TiXmlNode *pXmlNode = pXmlElement->FirstChild(); pXmlNode; pXmlNode = pXmlNode->NextSibling())
+    if (m_pCurrentXmlElement == &m_pObjectFields->GetElement())
     {
-        if (const TiXmlText *const pXmlText = pXmlNode->ToText())
-            text += pXmlText->ValueStr();
-    }
-
-    t = std::move(text);
-    return STATUS_CODE_SUCCESS;
-}
-
-template <>
-StatusCode XmlFileReader::ReadVariable(const std::string &xmlKey, bool &t)
-{
-    std::string text;
-    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(xmlKey, text));
-    text = Trim(text);
-
-    if (("true" == text) || ("1" == text))
-    {
-        t = true;
-    }
-    else if (("false" == text) || ("0" == text))
-    {
-        t = false;
+        if (!m_pObjectFields->GetText(xmlKey, text))
+            return STATUS_CODE_NOT_FOUND;
     }
     else
     {
-        return STATUS_CODE_FAILURE;
+        if (!XmlObjectFields::GetElementText(*m_pCurrentXmlElement, xmlKey, m_currentText))
+            return STATUS_CODE_NOT_FOUND;
+
+        text = m_currentText;
     }
 
+    T value(MakeDefault<T>());
+
+    if (!ConvertText(text, value))
+        return STATUS_CODE_FAILURE;
+
+    t = std::move(value);
     return STATUS_CODE_SUCCESS;
 }
 
-#define KESTOVA_XML_READ_NUMBER(Type)                                                                                            \
+#define KESTOVA_XML_READ_VARIABLE(Type)                                                                                          \
     template <>                                                                                                                  \
     StatusCode XmlFileReader::ReadVariable(const std::string &xmlKey, Type &t)                                                   \
     {                                                                                                                            \
-        std::string text;                                                                                                        \
-        KESTOVA_PASS_ON_FAILURE(this->ReadVariable(xmlKey, text));                                                               \
-        return TextToNumber(Trim(text), t) ? STATUS_CODE_SUCCESS : STATUS_CODE_FAILURE;                                          \
+        return this->ReadCurrentVariable(xmlKey, t);                                                                             \
     }
 
-KESTOVA_XML_READ_NUMBER(float)
-KESTOVA_XML_READ_NUMBER(int)
-KESTOVA_XML_READ_NUMBER(unsigned int)
-KESTOVA_XML_READ_NUMBER(unsigned long)
+KESTOVA_XML_READ_VARIABLE(std::string)
+KESTOVA_XML_READ_VARIABLE(bool)
+KESTOVA_XML_READ_VARIABLE(float)
+KESTOVA_XML_READ_VARIABLE(int)
+KESTOVA_XML_READ_VARIABLE(unsigned int)
+KESTOVA_XML_READ_VARIABLE(unsigned long)
+KESTOVA_XML_READ_VARIABLE(CartesianVector)
 
-#undef KESTOVA_XML_READ_NUMBER
-
-template <>
-StatusCode XmlFileReader::ReadVariable(const std::string &xmlKey, CartesianVector &t)
-{
-    std::string text;
-    KESTOVA_PASS_ON_FAILURE(this->ReadVariable(xmlKey, text));
-
-    float components[3] = {0.f, 0.f, 0.f};
-    std::size_t position(0);
-
-    for (float &component : components)
-    {
-        while ((position < text.size()) && IsXmlWhiteSpace(text[position]))
-            ++position;
-
-        std::size_t end(position);
-
-        while ((end < text.size()) && !IsXmlWhiteSpace(text[end]))
-            ++end;
-
-        if (!TextToNumber(text.substr(position, end - position), component))
-            return STATUS_CODE_FAILURE;
-
-        position = end;
-    }
-
-    if (!Trim(text.substr(position)).empty())
-        return STATUS_CODE_FAILURE;
-
-    t = CartesianVector(components[0], components[1], components[2]);
-    return STATUS_CODE_SUCCESS;
-}
+#undef KESTOVA_XML_READ_VARIABLE
 
 } // namespace kestova
 

@@ -12,6 +12,7 @@
 namespace kestova
 {
 
+class XmlObjectFields;
 struct XmlPiece;
 
 /// Reads an XML event file (see XmlFileWriter for the form) one event element at a time, so that a file cut inside
@@ -56,18 +57,20 @@ private:
     /// Refuses an event text that breaks a limit or holds a zero byte.
     StatusCode CheckEventText(const std::string_view text, const std::string &breach);
 
-    /// Parses the element of one object, which begins at the current position.
-    StatusCode ParseObject(const std::string_view text);
-
     StatusCode FailForCutEvent(const std::uint64_t eventStart);
 
-    StatusCode ReadCaloHit(const Kestova &kestova, const TiXmlElement &hitElement, const CaloHitFactory *const pCaloHitFactory);
+    /// Read the object whose element is the current one.
+    StatusCode ReadCaloHit(const Kestova &kestova, const CaloHitFactory *const pCaloHitFactory);
     StatusCode ReadCaloHitFields(object_creation::CaloHitParameters &parameters);
-    StatusCode ReadTrack(const Kestova &kestova, const TiXmlElement &trackElement);
-    StatusCode ReadMCParticle(const Kestova &kestova, const TiXmlElement &mcParticleElement);
+    StatusCode ReadTrack(const Kestova &kestova);
+    StatusCode ReadMCParticle(const Kestova &kestova);
     StatusCode ReadAddress(const std::string &xmlKey, InputAddress &address);
 
-    /// Reads a required field, failing with a message that names the field.
+    /// ReadVariable, for every type of field.
+    template <typename T>
+    StatusCode ReadCurrentVariable(const std::string &xmlKey, T &t);
+
+    /// Reads a required field of the object being read, failing with a message that names the field.
     template <typename T>
     StatusCode ReadRequiredVariable(const std::string &xmlKey, T &t);
 
@@ -82,8 +85,13 @@ private:
     std::uint64_t m_fileSize;
     std::uint64_t m_position;                         ///< the file offset of what is read next
     unsigned int m_eventLine;                         ///< the line of the event at that offset
-    std::unique_ptr<TiXmlDocument> m_pObjectDocument; ///< the tree of the object being read, kept from object to object
+    std::unique_ptr<XmlObjectFields> m_pObjectFields; ///< the fields of the object being read
+    /// Hit records refilled for every hit, so that their fields are allocated once per reader, not once per hit.
+    object_creation::CaloHitParameters m_plainCaloHitParameters;
+    std::unique_ptr<object_creation::CaloHitParameters> m_pFactoryCaloHitParameters;
+    const CaloHitFactory *m_pParametersFactory = nullptr;
     const TiXmlElement *m_pCurrentXmlElement;
+    std::string m_currentText; ///< the text of a field that ReadVariable reads, kept from field to field
     bool m_isRootClosed;
 };
 

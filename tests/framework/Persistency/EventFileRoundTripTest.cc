@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <typeinfo>
 
@@ -685,7 +687,8 @@ TEST(XmlEventFile, DamagedEventsEndInAStatusAndAMessage)
          "a field holds a value that the framework refuses (STATUS_CODE_INVALID_PARAMETER)"},
         {"<Event>" + replaced("<CaloHit>", "<CaloHit FactoryFields=\"maybe\">") + "</Event>", "FactoryFields holds \"maybe\""},
         {"<Event><Cluster/></Event>", "unknown element <Cluster>"},
-        {"<Event>" + replaced("<Time>12.5</Time>", std::string("<Time>12.5</Time>\0", 18)) + "</Event>", "the event holds a zero byte"},
+        {"<Event>" + replaced("<Time>12.5</Time>", std::string("<Time>12.5</Time>\0", 18)) + "</Event>",
+         "the event holds a zero byte"},
         {"<Other/>", "where an <Event> element should begin"},
     };
 
@@ -722,7 +725,8 @@ TEST(XmlEventFile, EventBeyondTheParsersLimitsEndsInAStatusBeforeItIsParsed)
 
     const std::string header("<?xml version=\"1.0\" ?>\n<KestovaEventFile version=\"1\">\n");
     const std::string deep("elements nest more than 256 deep at line 1");
-    const std::vector<std::pair<std::string, std::string>> cases{{nestedEvents, deep},
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {nestedEvents, deep},
         {"<Event>" + nestedElements + "</Event>", deep},
         {"<Event>\n<CaloHit" + attributes + "/></Event>", "an element has more than 64 attributes at line 2"}};
 
@@ -738,5 +742,89 @@ TEST(XmlEventFile, EventBeyondTheParsersLimitsEndsInAStatusBeforeItIsParsed)
         EXPECT_EQ(STATUS_CODE_FAILURE, reader.ReadEvent(harness.GetKestova()));
         EXPECT_EQ(file.GetName() + ": event 2: the event is not usable XML: " + breach + " of the event (damaged file)",
                   reader.GetLastErrorMessage());
+    }
+}
+
+namespace
+{
+
+/// Replaces every count-th occurrence of from (the first included) with to.
+std::string ReplaceEvery(std::string text, const std::string &from, const std::string &to, const unsigned int count)
+{
+    unsigned int iFound(0);
+
+    for (std::size_t position = text.find(from); std::string::npos != position; position = text.find(from, position))
+    {
+        if (0 == iFound++ % count)
+        {
+            text.replace(position, from.size(), to);
+            position += to.size();
+        }
+        else
+        {
+            position += from.size();
+        }
+    }
+
+    return text;
+}
+
+/// Every event of the file, read into its own framework instance.
+std::vector<std::unique_ptr<FrameworkHarness>> ReadEvents(const std::string &fileName)
+{
+    std::vector<std::unique_ptr<FrameworkHarness>> harnesses;
+    XmlFileReader reader(fileName);
+
+    while (true)
+    {
+        harnesses.push_back(std::make_unique<FrameworkHarness>());
+        const StatusCode statusCode(reader.ReadEvent(harnesses.back()->GetKestova()));
+
+        if (STATUS_CODE_SUCCESS != statusCode)
+        {
+            EXPECT_EQ(STATUS_CODE_NOT_FOUND, statusCode) << reader.GetLastErrorMessage();
+            harnesses.pop_back();
+            return harnesses;
+        }
+    }
+}
+
+} // namespace
+
+TEST(XmlEventFile, LayoutsOtherThanTheWritersReadTheSame)
+{
+    // The reader takes fields laid out as the writer lays them out straight from the text, and parses the rest: any
+    // other layout of the same fields must give the same objects.
+    const std::string referenceFileName(BRELLIS_SOURCE_DIR "/tests/framework/Persistency/reference-files/events.xml");
+    std::ifstream referenceFile(referenceFileName, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(referenceFile)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(original.empty());
+
+    const std::vector<std::pair<std::string, std::string>> layouts{
+        {"comment before the fields", ReplaceEvery(original, "<CaloHit>", "<CaloHit><!-- plain -->", 2)},
+        {"comment between fields", ReplaceEvery(original, "<Time>", "<!-- here --><Time>", 3)},
+        {"character reference", ReplaceEvery(original, "<Layer>", "<Layer>&#x30;", 2)},
+        {"CDATA section", ReplaceEvery(original, "<HitType>", "<HitType><![CDATA[0]]>", 2)},
+        {"field with an attribute", ReplaceEvery(original, "<D0>", "<D0 unit=\"mm\">", 1)},
+        {"other element first",
+         ReplaceEvery(original, "<CaloHit FactoryFields=\"true\">", "<CaloHit FactoryFields=\"true\"><Extra>1</Extra>", 3)},
+        {"field repeated after the first",
+         ReplaceEvery(original, "</ParentAddress>", "</ParentAddress><Time>7</Time><D0>7</D0>", 2)},
+        {"no indentation", ReplaceEvery(original, "\n        ", "", 1)}};
+
+    const std::vector<std::unique_ptr<FrameworkHarness>> expected(ReadEvents(referenceFileName));
+    ASSERT_EQ(4u, expected.size());
+
+    for (const auto &[layout, text] : layouts)
+    {
+        SCOPED_TRACE(layout);
+        ASSERT_NE(original, text);
+        TemporaryFile file(".xml");
+        file.WriteBytes(text);
+        const std::vector<std::unique_ptr<FrameworkHarness>> read(ReadEvents(file.GetName()));
+        ASSERT_EQ(expected.size(), read.size());
+
+        for (std::size_t iEvent = 0; iEvent < expected.size(); ++iEvent)
+            ExpectSameInput(expected[iEvent]->GetKestova(), read[iEvent]->GetKestova());
     }
 }

@@ -281,8 +281,9 @@ void BenchmarkSummary::PrintEventFiles(std::ostream &stream) const
     if (m_eventFiles.empty())
         return;
 
-    stream << "\n### Event files (targets: binary >= " << MinBinaryMegabytesPerSecond
-           << " MB/s, XML >= " << MinXmlMegabytesPerSecond << " MB/s, 1 MB = 10^6 bytes)\n\n"
+    stream << "\n### Event files (targets: binary >= " << MinBinaryMegabytesPerSecond << " MB/s, XML writing >= "
+           << MinXmlWritingMegabytesPerSecond << " MB/s, XML reading >= " << MinXmlReadingMegabytesPerSecond
+           << " MB/s, 1 MB = 10^6 bytes)\n\n"
            << "| format | direction | hits | bytes/hit | ms/event | ns/hit | MB/s | target |\n"
            << "|---|---|---:|---:|---:|---:|---:|---|\n";
 
@@ -292,7 +293,9 @@ void BenchmarkSummary::PrintEventFiles(std::ostream &stream) const
         const std::string &format(std::get<0>(entry.first));
         const unsigned int nHits(std::get<2>(entry.first));
         const double megabytesPerSecond(1e-6 * eventFile.m_bytesPerEvent / eventFile.m_seconds);
-        const double target(("binary" == format) ? MinBinaryMegabytesPerSecond : MinXmlMegabytesPerSecond);
+        const double target(("binary" == format)                   ? MinBinaryMegabytesPerSecond
+                            : ("write" == std::get<1>(entry.first)) ? MinXmlWritingMegabytesPerSecond
+                                                                    : MinXmlReadingMegabytesPerSecond);
         stream << "| " << format << " | " << std::get<1>(entry.first) << " | " << nHits << " | "
                << Format("%.1f", eventFile.m_bytesPerEvent / nHits) << " | " << Format("%.3f", 1e3 * eventFile.m_seconds) << " | "
                << Format("%.1f", 1e9 * eventFile.m_seconds / nHits) << " | " << Format("%.1f", megabytesPerSecond) << " | "

@@ -40,8 +40,9 @@ public:
     /// Figures move by 10 to 30 % from run to run on the shared machine: "no slower" allows for the smaller part of that.
     static constexpr double MaxSlowDownFromRecorded = 1.15;
     static constexpr double MaxChainBytesPerHit = 400.;
-    static constexpr double MinBinaryMegabytesPerSecond = 100.;
-    static constexpr double MinXmlMegabytesPerSecond = 10.;
+    static constexpr double MinBinaryMegabytesPerSecond = 300.;
+    static constexpr double MinXmlWritingMegabytesPerSecond = 100.;
+    static constexpr double MinXmlReadingMegabytesPerSecond = 60.;
 
 private:
     struct Clustering

@@ -9,6 +9,7 @@ the file (no algorithms), less a run of no algorithms and no input. Peak memory 
 
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -68,8 +69,9 @@ def main():
     print("One event of %d custom hits through brellis-run, medians of %d runs; load before: %s" %
           (arguments.hits, arguments.runs, open("/proc/loadavg").read().split()[0:3]))
     print()
-    print("| format | direction | file MB | MB/s | peak RSS MiB | base MiB | above base MiB |")
-    print("|---|---|---:|---:|---:|---:|---:|")
+    print("| format | direction | file MB | MB/s | peak RSS MiB | base MiB | above base MiB | target |")
+    print("|---|---|---:|---:|---:|---:|---:|---|")
+    binary_peaks = {}
 
     for kind, suffix in (("binary", ".bin"), ("XML", ".xml")):
         if kind not in arguments.formats.split(","):
@@ -83,8 +85,17 @@ def main():
 
         for direction, seconds, net_seconds, mib in (("write", write_seconds, write_seconds - base_seconds, write_mib),
                                                       ("read", read_seconds, read_seconds - empty_seconds, read_mib)):
-            print("| %s | %s | %.1f | %.0f | %.1f | %.1f | %.1f |" %
-                  (kind, direction, megabytes, megabytes / max(net_seconds, 1e-9), mib, base_mib, mib - base_mib))
+            rate = megabytes / max(net_seconds, 1e-9)
+
+            if kind == "binary":
+                binary_peaks[direction] = mib
+                met = rate >= 300 and mib - base_mib <= 64
+            else:
+                met = rate >= (100 if direction == "write" else 60) and \
+                    (direction not in binary_peaks or mib <= 1.5 * binary_peaks[direction])
+
+            print("| %s | %s | %.1f | %.0f | %.1f | %.1f | %.1f | %s |" %
+                  (kind, direction, megabytes, rate, mib, base_mib, mib - base_mib, "met" if met else "MISSED"))
 
         os.remove(events)
 
@@ -92,6 +103,9 @@ def main():
     print("base: the run that makes the hits without writing them, %.2f s; a run of no algorithms: %.2f s, %.1f MiB" %
           (base_seconds, empty_seconds, empty_mib))
     print("load after: %s" % open("/proc/loadavg").read().split()[0:3])
+
+    if not arguments.folder:
+        shutil.rmtree(folder)
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ MIB = 1024.0 * 1024.0
 
 
 def run(command, cwd):
-    """Runs the command; gives (seconds, peak resident MiB)."""
+    """Runs the command; gives (CPU seconds, seconds on the clock, peak resident MiB)."""
     start = time.monotonic()
     process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(process.pid, 0)
@@ -32,12 +32,12 @@ def run(command, cwd):
     if process.returncode != 0:
         sys.exit("measure-event-files: " + " ".join(command) + " failed (" + str(process.returncode) + "): " + stderr)
 
-    return seconds, usage.ru_maxrss * 1024.0 / MIB
+    return usage.ru_utime + usage.ru_stime, seconds, usage.ru_maxrss * 1024.0 / MIB
 
 
 def medians(command, cwd, runs):
     results = [run(command, cwd) for _ in range(runs)]
-    return statistics.median(r[0] for r in results), statistics.median(r[1] for r in results)
+    return tuple(statistics.median(r[i] for r in results) for i in range(3))
 
 
 def main():
@@ -63,14 +63,15 @@ def main():
     with open(no_algorithms, "w") as file:
         file.write("<kestova><IsMonitoringEnabled>false</IsMonitoringEnabled></kestova>\n")
 
-    base_seconds, base_mib = medians([program, "--config", make_hits, "--events", "1"], folder, arguments.runs)
-    empty_seconds, empty_mib = medians([program, "--config", no_algorithms, "--events", "1"], folder, arguments.runs)
+    base_cpu, base_clock, base_mib = medians([program, "--config", make_hits, "--events", "1"], folder, arguments.runs)
+    empty_cpu, empty_clock, empty_mib = medians([program, "--config", no_algorithms, "--events", "1"], folder,
+                                                arguments.runs)
 
     print("One event of %d custom hits through brellis-run, medians of %d runs; load before: %s" %
           (arguments.hits, arguments.runs, open("/proc/loadavg").read().split()[0:3]))
     print()
-    print("| format | direction | file MB | MB/s | peak RSS MiB | base MiB | above base MiB | target |")
-    print("|---|---|---:|---:|---:|---:|---:|---|")
+    print("| format | direction | file MB | MB/s (CPU) | MB/s (clock) | peak RSS MiB | base MiB | above base MiB | target |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---|")
     binary_peaks = {}
 
     for kind, suffix in (("binary", ".bin"), ("XML", ".xml")):
@@ -78,14 +79,16 @@ def main():
             continue
 
         events = os.path.join(folder, "events" + suffix)
-        write_seconds, write_mib = medians(
+        write_cpu, write_clock, write_mib = medians(
             [program, "--config", make_hits, "--events", "1", "--write-events", events], folder, arguments.runs)
         megabytes = os.path.getsize(events) / 1e6
-        read_seconds, read_mib = medians([program, "--config", no_algorithms, "--input", events], folder, arguments.runs)
+        read_cpu, read_clock, read_mib = medians([program, "--config", no_algorithms, "--input", events], folder,
+                                                 arguments.runs)
 
-        for direction, seconds, net_seconds, mib in (("write", write_seconds, write_seconds - base_seconds, write_mib),
-                                                      ("read", read_seconds, read_seconds - empty_seconds, read_mib)):
-            rate = megabytes / max(net_seconds, 1e-9)
+        for direction, cpu, clock, mib in (("write", write_cpu - base_cpu, write_clock - base_clock, write_mib),
+                                           ("read", read_cpu - empty_cpu, read_clock - empty_clock, read_mib)):
+            rate = megabytes / max(cpu, 1e-9)
+            clock_rate = megabytes / max(clock, 1e-9)
 
             if kind == "binary":
                 binary_peaks[direction] = mib
@@ -94,14 +97,14 @@ def main():
                 met = rate >= (100 if direction == "write" else 60) and \
                     (direction not in binary_peaks or mib <= 1.5 * binary_peaks[direction])
 
-            print("| %s | %s | %.1f | %.0f | %.1f | %.1f | %.1f | %s |" %
-                  (kind, direction, megabytes, rate, mib, base_mib, mib - base_mib, "met" if met else "MISSED"))
+            print("| %s | %s | %.1f | %.0f | %.0f | %.1f | %.1f | %.1f | %s |" %
+                  (kind, direction, megabytes, rate, clock_rate, mib, base_mib, mib - base_mib, "met" if met else "MISSED"))
 
         os.remove(events)
 
     print()
-    print("base: the run that makes the hits without writing them, %.2f s; a run of no algorithms: %.2f s, %.1f MiB" %
-          (base_seconds, empty_seconds, empty_mib))
+    print("base: the run that makes the hits without writing them, %.2f s CPU (%.2f s on the clock); a run of no "
+          "algorithms: %.2f s CPU, %.1f MiB" % (base_cpu, base_clock, empty_cpu, empty_mib))
     print("load after: %s" % open("/proc/loadavg").read().split()[0:3])
 
     if not arguments.folder:

@@ -343,7 +343,8 @@ StatusCode XmlFileReader::ReadPiece(const bool isWholeElement, std::string_view 
             return STATUS_CODE_SUCCESS;
         }
 
-        nWanted = text.size() + BufferedFileInput::BLOCK_SIZE;
+        // The window doubles, so that the piece is walked again only as often as that.
+        nWanted = std::max(2 * text.size(), text.size() + BufferedFileInput::BLOCK_SIZE);
     }
 }
 

@@ -720,7 +720,7 @@ StatusCode XmlFileReader::ReadCurrentVariable(const std::string &xmlKey, T &t)
     // Inside an object's reading, its element leaves out the fields taken from its text, which are looked at first.
     std::string_view text;
 
-    if (m_pCurrentXmlElement == &m_pObjectFields->GetElement())
+    if (m_pObjectFields->IsElement(m_pCurrentXmlElement))
     {
         if (!m_pObjectFields->GetText(xmlKey, text))
             return STATUS_CODE_NOT_FOUND;

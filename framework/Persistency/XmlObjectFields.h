@@ -34,6 +34,9 @@ public:
     /// is what a hit factory then finds in it.
     const TiXmlElement &GetElement() const { return *m_pElement; }
 
+    /// Whether the element is the one of the object last read.
+    bool IsElement(const TiXmlElement *const pElement) const { return pElement && (pElement == m_pElement); }
+
     /// The text of the element's first child of that name; false when there is none.
     bool GetText(const std::string &name, std::string_view &text);
 

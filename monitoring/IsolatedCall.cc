@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -74,6 +76,12 @@ void WriteAll(const int fd, const char *pBytes, std::size_t nBytes)
 
 IsolatedCall::Outcome IsolatedCall::Run(const Work &work, const double stallSeconds, std::string &message)
 {
+    // The child inherits whatever output is still buffered; any exit path that flushes it there (a sanitizer's
+    // exit handler does) would print it a second time.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+
     int fds[2] = {-1, -1};
     const pid_t pid((0 == pipe2(fds, O_CLOEXEC)) ? fork() : -1);
 

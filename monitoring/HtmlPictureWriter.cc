@@ -1,13 +1,11 @@
 #include "HtmlPictureWriter.h"
 
 #include "ColorPalette.h"
+#include "EventPageScript.h"
 #include "TextEscaper.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <limits>
+#include <cstring>
+#include <unordered_map>
 
 namespace kestova
 {
@@ -15,363 +13,235 @@ namespace kestova
 namespace
 {
 
-const float VIEW_SIZE(600.f);
-const float PLOT_LEFT(60.f);
-const float PLOT_RIGHT(580.f);
-const float PLOT_TOP(20.f);
-const float PLOT_BOTTOM(540.f);
-const float HIT_RADIUS(4.f);
-const float CROSS_HALF_SIZE(5.f);
+static_assert(sizeof(float) == 4, "the page reads positions as 32-bit floats");
 
-// Far from the origin, a tick step can be below the precision of the tick values; the count bounds the loop then.
-const unsigned int MAX_TICKS(20);
-
-/// Which two coordinates a projection shows: horizontal first, vertical second.
-enum class Projection
-{
-    XY,
-    ZX
-};
-
-float Horizontal(const DisplayList::Point &point, const Projection projection)
-{
-    return (projection == Projection::XY) ? point.m_x : point.m_z;
-}
-
-float Vertical(const DisplayList::Point &point, const Projection projection)
-{
-    return (projection == Projection::XY) ? point.m_y : point.m_x;
-}
-
-bool IsFinite(const DisplayList::Point &point)
-{
-    return std::isfinite(point.m_x) && std::isfinite(point.m_y) && std::isfinite(point.m_z);
-}
-
-/// Maps world coordinates (mm) of one projection onto the plot area, with the same scale on both axes.
-class ViewFrame
+/// Bytes of values in little-endian order, as the page's typed arrays read them.
+class BinaryBuffer
 {
 public:
-    ViewFrame(const std::vector<DisplayList> &displayLists, const Projection projection)
+    template <typename T>
+    void Append(const T value)
     {
-        float minH(std::numeric_limits<float>::max()), maxH(std::numeric_limits<float>::lowest());
-        float minV(minH), maxV(maxH);
+        static_assert(sizeof(T) == 4, "the page reads 32-bit values");
+        std::uint32_t bits(0);
+        std::memcpy(&bits, &value, sizeof(bits));
 
-        const auto include(
-            [&](const DisplayList::Point &point)
-            {
-                if (!IsFinite(point))
-                    return;
-
-                minH = std::min(minH, Horizontal(point, projection));
-                maxH = std::max(maxH, Horizontal(point, projection));
-                minV = std::min(minV, Vertical(point, projection));
-                maxV = std::max(maxV, Vertical(point, projection));
-            });
-
-        for (const DisplayList &displayList : displayLists)
-        {
-            for (const DisplayList::Point &point : displayList.GetHits())
-                include(point);
-
-            for (const DisplayList::Segment &segment : displayList.GetSegments())
-            {
-                include(segment.m_start);
-                include(segment.m_end);
-            }
-
-            for (const DisplayList::Point &point : displayList.GetVertices())
-                include(point);
-        }
-
-        if (minH > maxH)
-        {
-            minH = minV = -1000.f;
-            maxH = maxV = 1000.f;
-        }
-
-        const double range(std::max(std::max(double(maxH) - minH, double(maxV) - minV) * 1.1, 10.));
-        m_centerH = 0.5 * (double(minH) + maxH);
-        m_centerV = 0.5 * (double(minV) + maxV);
-        m_scale = (PLOT_RIGHT - PLOT_LEFT) / range;
-        m_halfRange = 0.5 * range;
+        for (unsigned int byte = 0; byte < 4; ++byte)
+            m_bytes.push_back(static_cast<char>((bits >> (8 * byte)) & 0xFF));
     }
 
-    double ToScreenX(const double h) const { return 0.5 * (PLOT_LEFT + PLOT_RIGHT) + (h - m_centerH) * m_scale; }
-    double ToScreenY(const double v) const { return 0.5 * (PLOT_TOP + PLOT_BOTTOM) - (v - m_centerV) * m_scale; }
-    double GetLowH() const { return m_centerH - m_halfRange; }
-    double GetHighH() const { return m_centerH + m_halfRange; }
-    double GetLowV() const { return m_centerV - m_halfRange; }
-    double GetHighV() const { return m_centerV + m_halfRange; }
+    void Append(const DisplayList::Point &point)
+    {
+        this->Append(point.m_x);
+        this->Append(point.m_y);
+        this->Append(point.m_z);
+    }
+
+    void Reserve(const std::size_t nValues) { m_bytes.reserve(4 * nValues); }
+    std::size_t GetSizeInValues() const { return m_bytes.size() / 4; }
+
+    /// The bytes in base64, as a JSON string.
+    void AppendBase64String(std::string &out) const
+    {
+        static const char *const DIGITS("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+        out += '"';
+        out.reserve(out.size() + 4 * (m_bytes.size() / 3 + 1) + 2);
+        std::size_t i(0);
+
+        for (; i + 2 < m_bytes.size(); i += 3)
+        {
+            const std::uint32_t triple((static_cast<unsigned char>(m_bytes[i]) << 16) |
+                                       (static_cast<unsigned char>(m_bytes[i + 1]) << 8) |
+                                       static_cast<unsigned char>(m_bytes[i + 2]));
+            out += DIGITS[(triple >> 18) & 63];
+            out += DIGITS[(triple >> 12) & 63];
+            out += DIGITS[(triple >> 6) & 63];
+            out += DIGITS[triple & 63];
+        }
+
+        if (i < m_bytes.size())
+        {
+            const bool hasSecond(i + 1 < m_bytes.size());
+            const std::uint32_t triple((static_cast<unsigned char>(m_bytes[i]) << 16) |
+                                       (hasSecond ? (static_cast<unsigned char>(m_bytes[i + 1]) << 8) : 0));
+            out += DIGITS[(triple >> 18) & 63];
+            out += DIGITS[(triple >> 12) & 63];
+            out += hasSecond ? DIGITS[(triple >> 6) & 63] : '=';
+            out += '=';
+        }
+
+        out += '"';
+    }
 
 private:
-    double m_centerH;
-    double m_centerV;
-    double m_scale;
-    double m_halfRange;
+    std::string m_bytes;
 };
 
-void AppendNumber(std::string &out, const double value)
+/// Each distinct hit position once: the same hit stands in several lists (hits, their clusters, their pfos).
+class PointTable
 {
-    char buffer[32];
-    const std::to_chars_result result(std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 1));
+public:
+    explicit PointTable(const std::size_t nPointsExpected) { m_indices.reserve(nPointsExpected); }
 
-    if (result.ec == std::errc())
-        out.append(buffer, result.ptr);
-    else
-        out += '0';
-}
-
-std::string FormatValue(const double value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof(buffer), "%.4g", value);
-    return std::string(buffer);
-}
-
-/// The tick spacing of 1, 2 or 5 times a power of ten that gives about six ticks over the range.
-double TickSpacing(const double range)
-{
-    const double rough(range / 6.);
-    const double power(std::pow(10., std::floor(std::log10(rough))));
-    const double mantissa(rough / power);
-    return power * ((mantissa < 1.5) ? 1. : (mantissa < 3.5) ? 2. : (mantissa < 7.5) ? 5. : 10.);
-}
-
-std::string ElementTitle(const DisplayList &displayList, const DisplayList::Element &element, const std::size_t index)
-{
-    std::string title(displayList.GetName() + ": " + displayList.GetElementNoun() + " " + std::to_string(index));
-
-    if (element.m_hasParticleId && (displayList.GetKind() != DisplayList::CLUSTERS))
-        title += " (PDG " + std::to_string(element.m_particleId) + ")";
-
-    if (element.m_hasEnergy)
-        title += ", E = " + FormatValue(element.m_energy) + " GeV";
-
-    if (displayList.GetKind() == DisplayList::PFOS)
-        title += ", " + std::to_string(element.m_nClusters) + " clusters";
-
-    if ((displayList.GetKind() == DisplayList::CLUSTERS) || (displayList.GetKind() == DisplayList::PFOS))
-        title += ", " + std::to_string(element.m_nCaloHits) + " hits";
-
-    if ((displayList.GetKind() == DisplayList::CALO_HITS) || (displayList.GetKind() == DisplayList::VERTICES))
+    std::uint32_t GetIndex(const DisplayList::Point &point)
     {
-        const DisplayList::Point &point((displayList.GetKind() == DisplayList::CALO_HITS)
-                                            ? displayList.GetHits()[element.m_firstHit]
-                                            : displayList.GetVertices()[element.m_firstVertex]);
-        title += ", at (" + FormatValue(point.m_x) + ", " + FormatValue(point.m_y) + ", " + FormatValue(point.m_z) + ") mm";
+        const auto inserted(m_indices.emplace(Key(point), static_cast<std::uint32_t>(m_indices.size())));
+
+        if (inserted.second)
+            m_points.Append(point);
+
+        return inserted.first->second;
     }
 
-    return TextEscaper::ForXml(title);
-}
+    std::size_t GetSize() const { return m_indices.size(); }
+    const BinaryBuffer &GetBuffer() const { return m_points; }
 
-/// Calls the function with each tick value of an axis from low to high, at most MAX_TICKS of them; a tick that would
-/// not move past the one before (spacing lost to rounding far from the origin) ends the axis.
-template <typename FUNCTION>
-void ForEachTick(const double low, const double high, const FUNCTION &function)
-{
-    const double spacing(TickSpacing(high - low));
-    const double first(std::ceil(low / spacing) * spacing);
-    double previousTick(first);
-
-    for (unsigned int nTicks = 0; nTicks < MAX_TICKS; ++nTicks)
+private:
+    struct Key
     {
-        const double tick(first + nTicks * spacing + 0.); // + 0. turns -0 into 0
+        explicit Key(const DisplayList::Point &point)
+        {
+            std::memcpy(&m_x, &point.m_x, 4);
+            std::memcpy(&m_y, &point.m_y, 4);
+            std::memcpy(&m_z, &point.m_z, 4);
+        }
 
-        if ((tick > high) || ((nTicks > 0) && (tick <= previousTick)))
-            break;
+        bool operator==(const Key &other) const { return (m_x == other.m_x) && (m_y == other.m_y) && (m_z == other.m_z); }
 
-        previousTick = tick;
-        function(tick);
-    }
-}
+        std::uint32_t m_x, m_y, m_z;
+    };
 
-void AppendAxes(std::string &out, const ViewFrame &frame, const char *const hName, const char *const vName)
+    struct KeyHash
+    {
+        std::size_t operator()(const Key &key) const
+        {
+            std::uint64_t hash((static_cast<std::uint64_t>(key.m_x) << 32) ^ key.m_y);
+            hash = (hash ^ (hash >> 29) ^ (static_cast<std::uint64_t>(key.m_z) * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+            return static_cast<std::size_t>(hash ^ (hash >> 32));
+        }
+    };
+
+    std::unordered_map<Key, std::uint32_t, KeyHash> m_indices;
+    BinaryBuffer m_points;
+};
+
+void AppendJsonString(std::string &out, const std::string &text)
 {
-    out += "<rect class=\"plot\" x=\"";
-    AppendNumber(out, PLOT_LEFT);
-    out += "\" y=\"";
-    AppendNumber(out, PLOT_TOP);
-    out += "\" width=\"";
-    AppendNumber(out, PLOT_RIGHT - PLOT_LEFT);
-    out += "\" height=\"";
-    AppendNumber(out, PLOT_BOTTOM - PLOT_TOP);
-    out += "\"/>\n";
-
-    ForEachTick(frame.GetLowH(), frame.GetHighH(), [&](const double tick) {
-        const double x(frame.ToScreenX(tick));
-        out += "<line class=\"grid\" x1=\"";
-        AppendNumber(out, x);
-        out += "\" y1=\"";
-        AppendNumber(out, PLOT_TOP);
-        out += "\" x2=\"";
-        AppendNumber(out, x);
-        out += "\" y2=\"";
-        AppendNumber(out, PLOT_BOTTOM);
-        out += "\"/><text class=\"tick\" text-anchor=\"middle\" x=\"";
-        AppendNumber(out, x);
-        out += "\" y=\"";
-        AppendNumber(out, PLOT_BOTTOM + 16.f);
-        out += "\">" + FormatValue(tick) + "</text>\n";
-    });
-
-    ForEachTick(frame.GetLowV(), frame.GetHighV(), [&](const double tick) {
-        const double y(frame.ToScreenY(tick));
-        out += "<line class=\"grid\" x1=\"";
-        AppendNumber(out, PLOT_LEFT);
-        out += "\" y1=\"";
-        AppendNumber(out, y);
-        out += "\" x2=\"";
-        AppendNumber(out, PLOT_RIGHT);
-        out += "\" y2=\"";
-        AppendNumber(out, y);
-        out += "\"/><text class=\"tick\" text-anchor=\"end\" x=\"";
-        AppendNumber(out, PLOT_LEFT - 4.f);
-        out += "\" y=\"";
-        AppendNumber(out, y + 4.);
-        out += "\">" + FormatValue(tick) + "</text>\n";
-    });
-
-    out += "<text class=\"axis\" text-anchor=\"middle\" x=\"";
-    AppendNumber(out, 0.5f * (PLOT_LEFT + PLOT_RIGHT));
-    out += "\" y=\"";
-    AppendNumber(out, VIEW_SIZE - 8.f);
-    out += "\">" + std::string(hName) + " [mm]</text>\n";
-    out += "<text class=\"axis\" text-anchor=\"middle\" transform=\"translate(14 ";
-    AppendNumber(out, 0.5f * (PLOT_TOP + PLOT_BOTTOM));
-    out += ") rotate(-90)\">" + std::string(vName) + " [mm]</text>\n";
-}
-
-void AppendCircle(std::string &out, const DisplayList::Point &point, const ViewFrame &frame, const Projection projection,
-                  const float radius)
-{
-    out += "cx=\"";
-    AppendNumber(out, frame.ToScreenX(Horizontal(point, projection)));
-    out += "\" cy=\"";
-    AppendNumber(out, frame.ToScreenY(Vertical(point, projection)));
-    out += "\" r=\"";
-    AppendNumber(out, radius);
+    out += '"';
+    out += TextEscaper::ForJson(text);
     out += '"';
 }
 
-void AppendElementMarks(std::string &out, const DisplayList &displayList, const DisplayList::Element &element,
-                        const ViewFrame &frame, const Projection projection, const float radius)
+void AppendField(std::string &out, const char *const key, const BinaryBuffer &buffer)
 {
-    for (std::size_t i = element.m_firstHit; i < element.m_firstHit + element.m_nHits; ++i)
-    {
-        const DisplayList::Point &point(displayList.GetHits()[i]);
-
-        if (!IsFinite(point))
-            continue;
-
-        out += "<circle ";
-        AppendCircle(out, point, frame, projection, radius);
-        out += "/>";
-    }
-
-    for (std::size_t i = element.m_firstSegment; i < element.m_firstSegment + element.m_nSegments; ++i)
-    {
-        const DisplayList::Segment &segment(displayList.GetSegments()[i]);
-
-        if (!IsFinite(segment.m_start) || !IsFinite(segment.m_end))
-            continue;
-
-        out += "<line x1=\"";
-        AppendNumber(out, frame.ToScreenX(Horizontal(segment.m_start, projection)));
-        out += "\" y1=\"";
-        AppendNumber(out, frame.ToScreenY(Vertical(segment.m_start, projection)));
-        out += "\" x2=\"";
-        AppendNumber(out, frame.ToScreenX(Horizontal(segment.m_end, projection)));
-        out += "\" y2=\"";
-        AppendNumber(out, frame.ToScreenY(Vertical(segment.m_end, projection)));
-        out += "\"/>";
-    }
-
-    for (std::size_t i = element.m_firstVertex; i < element.m_firstVertex + element.m_nVertices; ++i)
-    {
-        const DisplayList::Point &point(displayList.GetVertices()[i]);
-
-        if (!IsFinite(point))
-            continue;
-
-        const double x(frame.ToScreenX(Horizontal(point, projection)));
-        const double y(frame.ToScreenY(Vertical(point, projection)));
-        out += "<path class=\"vertex\" d=\"M";
-        AppendNumber(out, x - CROSS_HALF_SIZE);
-        out += ' ';
-        AppendNumber(out, y - CROSS_HALF_SIZE);
-        out += 'L';
-        AppendNumber(out, x + CROSS_HALF_SIZE);
-        out += ' ';
-        AppendNumber(out, y + CROSS_HALF_SIZE);
-        out += 'M';
-        AppendNumber(out, x - CROSS_HALF_SIZE);
-        out += ' ';
-        AppendNumber(out, y + CROSS_HALF_SIZE);
-        out += 'L';
-        AppendNumber(out, x + CROSS_HALF_SIZE);
-        out += ' ';
-        AppendNumber(out, y - CROSS_HALF_SIZE);
-        out += "\"/>";
-    }
+    out += ",\"";
+    out += key;
+    out += "\":";
+    buffer.AppendBase64String(out);
 }
 
-/// The hover title of every element of every list, made once for both projections.
-typedef std::vector<std::vector<std::string>> TitleTable;
-
-void AppendView(std::string &out, const std::vector<DisplayList> &displayLists, const TitleTable &titles,
-                const Projection projection)
+/// One list of the page's data: what it is, the indices of its hits into the point table (omitted when they are the
+/// table's first points in order), per element its values and the ranges of its marks, its segments and vertices.
+void AppendList(std::string &out, const DisplayList &displayList, PointTable &pointTable)
 {
-    const ViewFrame frame(displayLists, projection);
-    const char *const hName((projection == Projection::XY) ? "x" : "z");
-    const char *const vName((projection == Projection::XY) ? "y" : "x");
+    const std::vector<DisplayList::Element> &elements(displayList.GetElements());
+    const DisplayList::Kind kind(displayList.GetKind());
+    const bool isCaloHitList(kind == DisplayList::CALO_HITS);
 
-    out += "<figure><figcaption>";
-    out += (projection == Projection::XY) ? "x-y projection" : "z-x projection";
-    out += "</figcaption>\n<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"view\" width=\"600\" height=\"600\" "
-           "viewBox=\"0 0 600 600\" data-projection=\"";
-    out += (projection == Projection::XY) ? "xy" : "zx";
-    out += "\">\n";
-    AppendAxes(out, frame, hName, vName);
+    out += "{\"name\":";
+    AppendJsonString(out, displayList.GetName());
+    out += ",\"kind\":\"" + std::string(displayList.GetKindNoun()) + "\",\"noun\":\"" + displayList.GetElementNoun() +
+           "\",\"color\":\"" + ColorPalette::ToHex(ColorPalette::GetFixedColor(displayList.GetColor())) +
+           "\",\"auto\":" + (displayList.HasElementColors() ? "true" : "false") +
+           ",\"nElements\":" + std::to_string(elements.size()) + ",\"nHits\":" + std::to_string(displayList.GetHits().size());
 
-    // The same hit often stands in several lists (hits, their clusters, their pfos): each list drawn later marks it
-    // smaller, so that the colours of the lists beneath stay visible as rings.
-    unsigned int nListsWithHitsBefore(0);
+    BinaryBuffer hitIndices;
+    hitIndices.Reserve(displayList.GetHits().size());
+    bool isIdentity(true);
 
-    for (std::size_t listIndex = 0; listIndex < displayLists.size(); ++listIndex)
+    for (const DisplayList::Point &point : displayList.GetHits())
     {
-        const DisplayList &displayList(displayLists[listIndex]);
-        const float radius(HIT_RADIUS * std::max(0.4f, 1.f - 0.3f * static_cast<float>(nListsWithHitsBefore)));
-        nListsWithHitsBefore += displayList.GetHits().empty() ? 0 : 1;
-        out += "<g class=\"list\" data-list=\"" + TextEscaper::ForXml(displayList.GetName()) + "\">\n";
-        const std::vector<DisplayList::Element> &elements(displayList.GetElements());
-
-        for (std::size_t index = 0; index < elements.size(); ++index)
-        {
-            const DisplayList::Element &element(elements[index]);
-            const std::string hex(ColorPalette::ToHex(element.m_color));
-            const bool isSingleHit((element.m_nHits == 1) && (element.m_nSegments == 0) && (element.m_nVertices == 0));
-
-            // A lone hit is its own element; anything else is a group whose title covers all its marks.
-            if (isSingleHit && IsFinite(displayList.GetHits()[element.m_firstHit]))
-            {
-                out += "<circle class=\"element\" ";
-                AppendCircle(out, displayList.GetHits()[element.m_firstHit], frame, projection, radius);
-                out += " fill=\"" + hex + "\"><title>" + titles[listIndex][index] + "</title></circle>\n";
-                continue;
-            }
-
-            out += "<g class=\"element\" fill=\"" + hex + "\" stroke=\"" + hex + "\"><title>";
-            out += titles[listIndex][index];
-            out += "</title>";
-            AppendElementMarks(out, displayList, element, frame, projection, radius);
-            out += "</g>\n";
-        }
-
-        out += "</g>\n";
+        const std::uint32_t index(pointTable.GetIndex(point));
+        isIdentity = isIdentity && (index == hitIndices.GetSizeInValues());
+        hitIndices.Append(index);
     }
 
-    out += "</svg></figure>\n";
+    if (!isIdentity)
+        AppendField(out, "hits", hitIndices);
+
+    BinaryBuffer energies, particleIds, nCaloHits, nClusters, colors, clusterColors, ranges;
+    const bool hasEnergies(!elements.empty() && elements.front().m_hasEnergy);
+    const bool hasParticleIds(!elements.empty() && elements.front().m_hasParticleId && (kind != DisplayList::CLUSTERS));
+    const bool isClusterLike((kind == DisplayList::CLUSTERS) || (kind == DisplayList::PFOS));
+
+    for (std::size_t index = 0; index < elements.size(); ++index)
+    {
+        const DisplayList::Element &element(elements[index]);
+
+        if (hasEnergies)
+            energies.Append(element.m_energy);
+
+        if (hasParticleIds)
+            particleIds.Append(static_cast<std::int32_t>(element.m_particleId));
+
+        if (isClusterLike)
+        {
+            nCaloHits.Append(static_cast<std::uint32_t>(element.m_nCaloHits));
+            clusterColors.Append(displayList.HasElementColors()
+                                     ? element.m_color
+                                     : ColorPalette::GetIteratedColor(static_cast<unsigned int>(index)));
+        }
+
+        if (kind == DisplayList::PFOS)
+            nClusters.Append(static_cast<std::uint32_t>(element.m_nClusters));
+
+        if (displayList.HasElementColors())
+            colors.Append(element.m_color);
+
+        // A hit list's elements are its hits, one each: their ranges go without saying.
+        if (!isCaloHitList)
+        {
+            for (const std::size_t value : {element.m_firstHit, element.m_nHits, element.m_firstSegment, element.m_nSegments,
+                                            element.m_firstVertex, element.m_nVertices})
+                ranges.Append(static_cast<std::uint32_t>(value));
+        }
+    }
+
+    if (hasEnergies)
+        AppendField(out, "energies", energies);
+
+    if (hasParticleIds)
+        AppendField(out, "particleIds", particleIds);
+
+    if (isClusterLike)
+    {
+        AppendField(out, "nCaloHits", nCaloHits);
+        AppendField(out, "clusterColors", clusterColors);
+    }
+
+    if (kind == DisplayList::PFOS)
+        AppendField(out, "nClusters", nClusters);
+
+    if (displayList.HasElementColors())
+        AppendField(out, "colors", colors);
+
+    if (!isCaloHitList)
+        AppendField(out, "ranges", ranges);
+
+    BinaryBuffer segments, vertices;
+
+    for (const DisplayList::Segment &segment : displayList.GetSegments())
+    {
+        segments.Append(segment.m_start);
+        segments.Append(segment.m_end);
+    }
+
+    for (const DisplayList::Point &point : displayList.GetVertices())
+        vertices.Append(point);
+
+    AppendField(out, "segments", segments);
+    AppendField(out, "vertices", vertices);
+    out += '}';
 }
 
 void AppendLegend(std::string &out, const std::vector<DisplayList> &displayLists)
@@ -384,9 +254,11 @@ void AppendLegend(std::string &out, const std::vector<DisplayList> &displayLists
 
     out += "<ul class=\"legend\">\n";
 
-    for (const DisplayList &displayList : displayLists)
+    for (std::size_t listIndex = 0; listIndex < displayLists.size(); ++listIndex)
     {
-        out += "<li class=\"entry\"><span class=\"swatch";
+        const DisplayList &displayList(displayLists[listIndex]);
+        out += "<li class=\"entry\" data-list=\"" + std::to_string(listIndex) +
+               "\"><input type=\"checkbox\" checked=\"checked\" title=\"show or hide this list\"/><span class=\"swatch";
 
         if (displayList.HasElementColors())
         {
@@ -415,56 +287,70 @@ void AppendLegend(std::string &out, const std::vector<DisplayList> &displayLists
 
 const char *const PAGE_STYLE = "body{font-family:sans-serif;margin:16px;color:#222;background:#fff}"
                                "h1{font-size:20px;margin:0 0 8px}"
-                               ".legend{list-style:none;padding:0;margin:0 0 12px}"
-                               ".legend li{margin:2px 0}"
-                               ".swatch{display:inline-block;width:12px;height:12px;margin-right:6px;"
+                               ".legend{list-style:none;padding:0;margin:0 0 8px}"
+                               ".legend li{margin:2px 0;cursor:pointer;user-select:none}"
+                               ".legend li.hidden{color:#999}"
+                               ".swatch{display:inline-block;width:12px;height:12px;margin:0 6px 0 4px;"
                                "border:1px solid #444;vertical-align:middle}"
                                ".swatch.auto{background:linear-gradient(90deg,#e6194b,#3cb44b,#4363d8,#f58231)}"
                                ".name{font-weight:bold}"
+                               ".controls{margin:0 0 12px;font-size:14px}.controls .hint{color:#666;margin-left:12px}"
                                ".views{display:flex;flex-wrap:wrap;gap:16px}"
                                "figure{margin:0}figcaption{font-weight:bold;margin-bottom:4px}"
-                               "svg.view{background:#fff;border:1px solid #999}"
-                               ".plot{fill:#fafafa;stroke:#666;stroke-width:1}"
-                               ".grid{stroke:#e2e2e2;stroke-width:1}"
-                               ".tick{font-size:11px;fill:#444}.axis{font-size:13px;fill:#222}"
-                               "circle{stroke:#00000066;stroke-width:0.4}"
-                               ".element line{stroke-width:1.5;fill:none}"
-                               ".element path.vertex{stroke-width:2;fill:none}";
+                               "canvas.view{border:1px solid #999;cursor:crosshair}"
+                               "#tooltip{position:fixed;pointer-events:none;background:#fffff0;border:1px solid #888;"
+                               "padding:3px 6px;font-size:12px;white-space:nowrap}";
 
 } // namespace
 
 std::string HtmlPictureWriter::Render(const std::vector<DisplayList> &displayLists, const std::string &title)
 {
-    std::size_t nMarks(0);
+    std::size_t nHits(0);
 
     for (const DisplayList &displayList : displayLists)
-        nMarks += displayList.GetHits().size() + displayList.GetSegments().size() + displayList.GetVertices().size();
+        nHits += displayList.GetHits().size();
 
-    std::string out;
-    out.reserve(4096 + 2 * 64 * nMarks);
+    std::string data;
+    data.reserve(1024 + 24 * nHits);
+    PointTable pointTable(nHits);
+    data += "{\"lists\":[";
+
+    for (std::size_t listIndex = 0; listIndex < displayLists.size(); ++listIndex)
+    {
+        data += (listIndex > 0) ? ",\n" : "\n";
+        AppendList(data, displayLists[listIndex], pointTable);
+    }
+
+    data += "],\n\"nPoints\":" + std::to_string(pointTable.GetSize());
+    AppendField(data, "points", pointTable.GetBuffer());
+    data += "}";
+
     const std::string escapedTitle(TextEscaper::ForXml(title));
-
+    std::string out;
+    out.reserve(data.size() + 32768);
     out += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
            "<title>" +
            escapedTitle + "</title>\n<style>";
     out += PAGE_STYLE;
     out += "</style>\n</head>\n<body>\n<h1>" + escapedTitle + "</h1>\n";
     AppendLegend(out, displayLists);
-    out += "<div class=\"views\">\n";
-    TitleTable titles(displayLists.size());
+    out += "<div class=\"controls\"><label><input type=\"checkbox\" id=\"colour-per-cluster\" checked=\"checked\"/> hits "
+           "coloured per cluster and pfo</label> <button id=\"reset-views\" type=\"button\">reset zoom</button><span "
+           "class=\"hint\">wheel: zoom, drag: pan, hover: details</span></div>\n<div class=\"views\">\n";
 
-    for (std::size_t listIndex = 0; listIndex < displayLists.size(); ++listIndex)
+    for (const char *const projection : {"xy", "zx"})
     {
-        const std::vector<DisplayList::Element> &elements(displayLists[listIndex].GetElements());
-        titles[listIndex].reserve(elements.size());
-
-        for (std::size_t index = 0; index < elements.size(); ++index)
-            titles[listIndex].push_back(ElementTitle(displayLists[listIndex], elements[index], index));
+        out += "<figure><figcaption>" + std::string(projection[0] == 'x' ? "x-y" : "z-x") +
+               " projection</figcaption><canvas class=\"view\" width=\"600\" height=\"600\" data-projection=\"" + projection +
+               "\"></canvas></figure>\n";
     }
 
-    AppendView(out, displayLists, titles, Projection::XY);
-    AppendView(out, displayLists, titles, Projection::ZX);
-    out += "</div>\n</body>\n</html>\n";
+    // JSON holds no '<' or '&' (names are escaped), so the data is safe inside a script element and in XML.
+    out += "</div>\n<div id=\"tooltip\" hidden=\"hidden\"></div>\n<script type=\"application/json\" id=\"event-data\">";
+    out += data;
+    out += "</script>\n<script>//<![CDATA[\n";
+    out += EVENT_PAGE_SCRIPT;
+    out += "\n//]]></script>\n</body>\n</html>\n";
     return out;
 }
 

@@ -8,9 +8,11 @@
 namespace kestova
 {
 
-/// Draws the lists of one event as a self-contained HTML page holding two SVG projections (x-y and z-x), a legend
-/// with each list's name, colour and count, and a hover title on every drawn element. The page is also well-formed
-/// XML, so that it can be checked with an XML parser.
+/// Draws the lists of one event as a self-contained HTML page: a legend with each list's name, colour and count (and
+/// a switch to show or hide it), and two projections, x-y and z-x, drawn on canvases by the page's script from compact
+/// data embedded in it (positions as little-endian 32-bit floats in base64, each distinct hit position once). The views
+/// zoom and pan; hovering a mark tells what it is. The page is also well-formed XML, so that it can be checked with an
+/// XML parser.
 class HtmlPictureWriter
 {
 public:

@@ -46,20 +46,16 @@ std::string TextOf(const TiXmlElement *const pElement)
     return pText ? pText : "";
 }
 
-/// The list groups of one projection of a picture, by list name, each with its elements (a group of marks, or a lone hit).
-std::map<std::string, std::vector<const TiXmlElement *>> ListGroupsOf(const TiXmlElement *const pSvg)
+/// The data that a page's script draws: its lists, by name, kind and number of elements, and its points.
+nlohmann::ordered_json PageDataOf(const std::string &page)
 {
-    std::map<std::string, std::vector<const TiXmlElement *>> listGroups;
+    const std::string start("<script type=\"application/json\" id=\"event-data\">");
+    const std::size_t begin(page.find(start)), end(page.find("</script>", begin));
 
-    for (const TiXmlElement *pGroup = pSvg->FirstChildElement("g"); pGroup; pGroup = pGroup->NextSiblingElement("g"))
-    {
-        std::vector<const TiXmlElement *> &elements(listGroups[AttributeOf(pGroup, "data-list")]);
+    if ((begin == std::string::npos) || (end == std::string::npos))
+        return nlohmann::ordered_json();
 
-        for (const TiXmlElement *pElement = pGroup->FirstChildElement(); pElement; pElement = pElement->NextSiblingElement())
-            elements.push_back(pElement);
-    }
-
-    return listGroups;
+    return nlohmann::ordered_json::parse(page.substr(begin + start.size(), end - begin - start.size()));
 }
 
 class EventPictureTest : public testing::Test
@@ -109,12 +105,12 @@ protected:
 
 } // namespace
 
-TEST_F(EventPictureTest, PictureHasTwoProjectionsALegendWithCountsAndATitleOnEveryElement)
+TEST_F(EventPictureTest, PictureHasTwoProjectionsALegendWithCountsAndItsDataHoldsEachHitPositionOnce)
 {
     this->ConfigureWithProbe(
         [](const Algorithm &algorithm)
         {
-            RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{0, 1, 2}, {3, 4}}));
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, {{3, 4, 5}, {0, 1}}));
             RETURN_ON_FAILURE(EventObjectBuilder::CreateVertices(algorithm, {CartesianVector(0.f, 0.f, 0.f)}));
             const CaloHitList *pCaloHitList(nullptr);
             const ClusterList *pClusterList(nullptr);
@@ -144,29 +140,24 @@ TEST_F(EventPictureTest, PictureHasTwoProjectionsALegendWithCountsAndATitleOnEve
 
     EXPECT_EQ((std::vector<std::string>{"CurrentCaloHits 6", "CurrentClusterList 2", "CurrentVertexList 1"}), legend);
 
-    const std::vector<const TiXmlElement *> views(FindElements(document.RootElement(), "svg"));
+    const std::vector<const TiXmlElement *> views(FindElements(document.RootElement(), "canvas"));
     ASSERT_EQ(2u, views.size());
     EXPECT_EQ("xy", AttributeOf(views[0], "data-projection"));
     EXPECT_EQ("zx", AttributeOf(views[1], "data-projection"));
 
-    for (const TiXmlElement *const pView : views)
+    // The hits of the clusters are the event's hits: the page holds each position once.
+    const nlohmann::ordered_json data(PageDataOf(ReadWholeFile(m_pictureFolder + "/event_0.html")));
+    ASSERT_EQ(3u, data["lists"].size());
+    EXPECT_EQ(6, data["nPoints"]);
+    EXPECT_EQ(((6 * 12 + 2) / 3) * 4, data["points"].get<std::string>().size());
+    EXPECT_FALSE(data["lists"][0].contains("hits")) << "the hit list's points are the first ones, in order";
+    EXPECT_EQ(((5 * 4 + 2) / 3) * 4, data["lists"][1]["hits"].get<std::string>().size());
+
+    for (unsigned int i = 0; i < 3; ++i)
     {
-        std::map<std::string, std::vector<const TiXmlElement *>> listGroups(ListGroupsOf(pView));
-        ASSERT_EQ(6u, listGroups["CurrentCaloHits"].size());
-        ASSERT_EQ(2u, listGroups["CurrentClusterList"].size());
-        ASSERT_EQ(1u, listGroups["CurrentVertexList"].size());
-
-        EXPECT_EQ("CurrentCaloHits: hit 5, E = 6 GeV, at (500, 150, 350) mm",
-                  TextOf(listGroups["CurrentCaloHits"][5]->FirstChildElement("title")));
-        EXPECT_EQ("CurrentClusterList: cluster 0, E = 6 GeV, 3 hits",
-                  TextOf(listGroups["CurrentClusterList"][0]->FirstChildElement("title")));
-        EXPECT_EQ("CurrentClusterList: cluster 1, E = 9 GeV, 2 hits",
-                  TextOf(listGroups["CurrentClusterList"][1]->FirstChildElement("title")));
-        EXPECT_EQ(3u, FindElements(listGroups["CurrentClusterList"][0], "circle").size());
-        EXPECT_EQ(1u, FindElements(listGroups["CurrentVertexList"][0], "path").size());
-
-        for (const TiXmlElement *const pHit : listGroups["CurrentCaloHits"])
-            EXPECT_EQ("#808080", AttributeOf(pHit, "fill"));
+        EXPECT_EQ((std::vector<std::string>{"CurrentCaloHits", "CurrentClusterList", "CurrentVertexList"})[i],
+                  data["lists"][i]["name"]);
+        EXPECT_EQ((std::vector<unsigned int>{6, 2, 1})[i], data["lists"][i]["nElements"]);
     }
 }
 
@@ -201,15 +192,12 @@ TEST_F(EventPictureTest, ClustersGetAColourEachUnderAnAutomaticColourAndOneColou
 
         TiXmlDocument document;
         ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_" + std::to_string(caseIndex) + ".html", document));
-        const std::vector<const TiXmlElement *> clusters(
-            ListGroupsOf(FindElements(document.RootElement(), "svg")[0])["Clusters"]);
-        ASSERT_EQ(3u, clusters.size());
-        std::set<std::string> colours;
-
-        for (const TiXmlElement *const pCluster : clusters)
-            colours.insert(AttributeOf(pCluster, "fill"));
-
-        EXPECT_EQ(cases[caseIndex].m_expectColourEach ? 3u : 1u, colours.size()) << "colour " << cases[caseIndex].m_color;
+        const nlohmann::ordered_json clusters(
+            PageDataOf(ReadWholeFile(m_pictureFolder + "/event_" + std::to_string(caseIndex) + ".html"))["lists"][0]);
+        ASSERT_EQ(3, clusters["nElements"]);
+        EXPECT_EQ(cases[caseIndex].m_expectColourEach, clusters["auto"]) << "colour " << cases[caseIndex].m_color;
+        EXPECT_EQ(cases[caseIndex].m_expectColourEach, clusters.contains("colors")) << "colour " << cases[caseIndex].m_color;
+        EXPECT_TRUE(clusters.contains("clusterColors")) << "a colour per cluster can always be switched on";
     }
 }
 
@@ -232,13 +220,13 @@ TEST_F(EventPictureTest, ListNamesAreEscapedInThePictureAndThePhoenixFile)
     this->AddSixHits();
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
 
-    EXPECT_EQ(std::string::npos, ReadWholeFile(m_pictureFolder + "/event_0.html").find("<script>"));
+    EXPECT_EQ(std::string::npos, ReadWholeFile(m_pictureFolder + "/event_0.html").find("<script>alert"));
     TiXmlDocument document;
     ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_0.html", document));
     const std::vector<const TiXmlElement *> names(FindElements(document.RootElement(), "span"));
     ASSERT_LE(2u, names.size());
     EXPECT_EQ(shownName, TextOf(names[1]));
-    EXPECT_EQ(shownName, AttributeOf(FindElements(document.RootElement(), "svg")[0]->FirstChildElement("g"), "data-list"));
+    EXPECT_EQ(phoenixName, PageDataOf(ReadWholeFile(m_pictureFolder + "/event_0.html"))["lists"][0]["name"]);
 
     const nlohmann::ordered_json phoenix(this->ParsePhoenixFile());
     ASSERT_TRUE(phoenix["Event 0"]["Hits"].contains(phoenixName)) << phoenix["Event 0"]["Hits"].dump();
@@ -351,7 +339,7 @@ TEST_F(EventPictureTest, EveryViewGetsItsOwnFileAndStartsWithNoLists)
     ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_1_2.html", second));
     EXPECT_EQ(1u, FindElements(first.RootElement(), "li").size());
     EXPECT_EQ(0u, FindElements(second.RootElement(), "li").size());
-    EXPECT_EQ(0u, FindElements(second.RootElement(), "circle").size());
+    EXPECT_EQ(0u, PageDataOf(ReadWholeFile(m_pictureFolder + "/event_1_2.html"))["lists"].size());
     EXPECT_FALSE(phoenix["Event 1, view 2"].contains("Hits"));
 }
 
@@ -427,8 +415,7 @@ TEST_F(EventPictureTest, HitsFarFromTheOriginStillGiveAWellFormedPictureAndPhoen
 
     TiXmlDocument document;
     ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_0.html", document));
-    EXPECT_EQ(8u, FindElements(document.RootElement(), "circle").size());
-    EXPECT_GE(2u * (2u * 20u + 2u), FindElements(document.RootElement(), "text").size()) << "ticks are bounded";
+    EXPECT_EQ(1, PageDataOf(ReadWholeFile(m_pictureFolder + "/event_0.html"))["nPoints"]);
 
     // The cluster's distance from the origin, 4.2e38 mm, is finite as a double but not as a float; the file parses.
     nlohmann::ordered_json phoenix;

@@ -4,17 +4,13 @@
 #include "EventObjectBuilder.h"
 #include "FrameworkHarness.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
+#include "NodeScript.h"
 #include "ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace kestova;
 using namespace brellis_test;
@@ -82,26 +78,6 @@ json Segments(const LIST &list, const START &start, const END &end)
         segments.push_back(json::array({ToJson(start(*pObject)), ToJson(end(*pObject))}));
 
     return segments;
-}
-
-/// Runs the loader check; its output goes to the log file. The exit status, or -1 when it could not run.
-int RunLoaderCheck(const std::string &phoenixFile, const std::string &expectedFile, const std::string &workFolder,
-                   const std::string &logFile)
-{
-    const std::string script(std::string(BRELLIS_SOURCE_DIR) + "/tests/browser/check-phoenix-file.mjs");
-    const pid_t pid(fork());
-
-    if (pid == 0)
-    {
-        std::FILE *const pLog(std::freopen(logFile.c_str(), "w", stdout));
-        dup2(fileno(pLog), STDERR_FILENO);
-        execlp("node", "node", script.c_str(), phoenixFile.c_str(), expectedFile.c_str(), workFolder.c_str(), nullptr);
-        std::perror("node");
-        _exit(127);
-    }
-
-    int status(0);
-    return ((pid > 0) && (waitpid(pid, &status, 0) == pid) && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -284,6 +260,7 @@ TEST(PhoenixLoader, PhoenixsOwnLoaderDrawsEveryCollectionOfARunWherePositiveAndN
     const std::string expectedFile(directory / "expected.json");
     WriteWholeFile(expectedFile, expected.dump());
     const std::string logFile(directory / "loader-check.log");
-    const int status(RunLoaderCheck(directory / "phoenix-events.json", expectedFile, directory.GetPath(), logFile));
+    const int status(
+        RunNodeScript("check-phoenix-file.mjs", {directory / "phoenix-events.json", expectedFile, directory.GetPath()}, logFile));
     EXPECT_EQ(0, status) << ReadWholeFile(logFile);
 }

@@ -36,8 +36,8 @@ ProbeFunction RecordSizes(std::vector<std::vector<unsigned int>> &sizesByEvent)
     };
 }
 
-/// Runs a shipped configuration over events with probes around its last algorithm, the cluster editor.
-EditorView RunShippedConfiguration(const std::string &fileName, const unsigned int nEvents)
+/// Runs a shipped configuration over events with probes around its cluster editor, monitoring off.
+EditorView RunShippedConfiguration(const std::string &fileName, const std::string &editorType, const unsigned int nEvents)
 {
     FrameworkHarness harness;
     EditorView view;
@@ -51,13 +51,18 @@ EditorView RunShippedConfiguration(const std::string &fileName, const unsigned i
 
     for (TiXmlElement *pElement = pRootElement->FirstChildElement("algorithm"); pElement;
          pElement = pElement->NextSiblingElement("algorithm"))
-        pEditorElement = pElement;
+    {
+        if (pElement->Attribute("type") && (editorType == pElement->Attribute("type")))
+            pEditorElement = pElement;
+    }
 
+    EXPECT_NE(nullptr, pEditorElement) << editorType;
     TiXmlElement beforeElement("algorithm"), afterElement("algorithm");
     beforeElement.SetAttribute("type", "Before");
     afterElement.SetAttribute("type", "After");
     pRootElement->InsertBeforeChild(pEditorElement, beforeElement);
-    pRootElement->InsertEndChild(afterElement);
+    pRootElement->InsertAfterChild(pEditorElement, afterElement);
+    pRootElement->RemoveChild(pRootElement->FirstChildElement("IsMonitoringEnabled"));
 
     TiXmlPrinter printer;
     document.Accept(&printer);
@@ -85,7 +90,7 @@ unsigned int Sum(const std::vector<unsigned int> &values)
 
 TEST(ClusterEditingConfigurations, DeletionRemovesTheFirstTwoClusters)
 {
-    const EditorView view(RunShippedConfiguration("delete-clusters.xml", 5));
+    const EditorView view(RunShippedConfiguration("delete-clusters.xml", "DeleteClusters", 5));
 
     for (std::size_t iEvent = 0; iEvent < view.m_sizesAfter.size(); ++iEvent)
     {
@@ -97,7 +102,7 @@ TEST(ClusterEditingConfigurations, DeletionRemovesTheFirstTwoClusters)
 
 TEST(ClusterEditingConfigurations, FragmentationSplitsClustersAndKeepsEveryHit)
 {
-    const EditorView view(RunShippedConfiguration("fragment-clusters.xml", 5));
+    const EditorView view(RunShippedConfiguration("fragment-clusters.xml", "FragmentClusters", 5));
 
     for (std::size_t iEvent = 0; iEvent < view.m_sizesAfter.size(); ++iEvent)
     {
@@ -115,7 +120,7 @@ TEST(ClusterEditingConfigurations, FragmentationSplitsClustersAndKeepsEveryHit)
 
 TEST(ClusterEditingConfigurations, ReclusteringTakesTheSecondDaughtersClusters)
 {
-    const EditorView view(RunShippedConfiguration("reconfigure-clusters.xml", 5));
+    const EditorView view(RunShippedConfiguration("reconfigure-clusters.xml", "ReconfigureClusters", 5));
 
     for (std::size_t iEvent = 0; iEvent < view.m_sizesAfter.size(); ++iEvent)
     {

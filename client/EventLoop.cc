@@ -18,7 +18,8 @@ EventLoop::EventLoop(const Kestova &kestova, FileReader *const pFileReader, Even
     m_pFileReader(pFileReader),
     m_pEventFileOutput(pEventFileOutput),
     m_firstEventNumber(firstEventNumber),
-    m_nEventsProcessed(0)
+    m_nEventsProcessed(0),
+    m_nEventsSucceeded(0)
 {
 }
 
@@ -39,6 +40,7 @@ ExitCode EventLoop::Run(const unsigned int nEvents, const bool isCountedByInput)
         if (EXIT_OK != exitCode)
             break;
 
+        ++m_nEventsSucceeded;
         progressBar.Update(m_nEventsProcessed);
     }
 

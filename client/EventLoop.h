@@ -25,6 +25,10 @@ public:
     /// succeeded (also when a signal stopped the run early), EXIT_EVENT_FAILED or EXIT_INPUT_OUTPUT otherwise.
     ExitCode Run(const unsigned int nEvents, const bool isCountedByInput);
 
+    /// The events processed, a failed one included, and those that succeeded (and so went to the event file).
+    unsigned int GetNEventsProcessed() const { return m_nEventsProcessed; }
+    unsigned int GetNEventsSucceeded() const { return m_nEventsSucceeded; }
+
 private:
     /// Fills the event's input from the file: false at the end of the file or on a failure (then exitCode is set).
     bool ReadInput(ExitCode &exitCode) const;
@@ -37,6 +41,7 @@ private:
     EventFileOutput *const m_pEventFileOutput;
     const unsigned int m_firstEventNumber;
     unsigned int m_nEventsProcessed;
+    unsigned int m_nEventsSucceeded;
 };
 
 } // namespace brellis_run

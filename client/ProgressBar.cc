@@ -111,7 +111,8 @@ void ProgressBar::Update(const unsigned int nEventsDone)
 
     const Clock::time_point now(Clock::now());
 
-    if ((now - m_startTime < FIRST_DRAW_DELAY) || (m_isDrawn && (now - m_lastDrawTime < REDRAW_INTERVAL)))
+    // Output that cleared the line does not bring it back sooner: it comes back at the next update that is due.
+    if ((now - m_startTime < FIRST_DRAW_DELAY) || (now - m_lastDrawTime < REDRAW_INTERVAL))
         return;
 
     m_lastDrawTime = now;

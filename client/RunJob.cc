@@ -12,6 +12,7 @@
 #include "Brellis/ContentRegistration.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
+#include <csignal>
 #include <iostream>
 #include <sstream>
 
@@ -48,7 +49,7 @@ private:
 
 } // namespace
 
-RunJob::RunJob(const RunOptions &options) : m_options(options) {}
+RunJob::RunJob(const RunOptions &options) : m_options(options), m_startTime(std::chrono::steady_clock::now()) {}
 
 int RunJob::Execute()
 {
@@ -75,7 +76,8 @@ int RunJob::Execute()
     if (m_furtherInstances.empty())
     {
         EventLoop eventLoop(m_kestova, m_pFileReader.get(), m_pEventFileOutput.get(), m_options.m_nEventsToSkip);
-        return this->Finish(eventLoop.Run(m_options.m_nEvents, isCountedByInput));
+        const ExitCode loopExitCode(eventLoop.Run(m_options.m_nEvents, isCountedByInput));
+        return this->Finish(loopExitCode, eventLoop.GetNEventsProcessed(), eventLoop.GetNEventsSucceeded());
     }
 
     std::vector<const Kestova *> instances{&m_kestova};
@@ -84,7 +86,8 @@ int RunJob::Execute()
         instances.push_back(pKestova.get());
 
     ThreadedEventLoop eventLoop(instances, m_pFileReader.get(), m_pEventFileOutput.get(), m_options.m_nEventsToSkip);
-    return this->Finish(eventLoop.Run(m_options.m_nEvents, isCountedByInput));
+    const ExitCode loopExitCode(eventLoop.Run(m_options.m_nEvents, isCountedByInput));
+    return this->Finish(loopExitCode, eventLoop.GetNEventsProcessed(), eventLoop.GetNEventsSucceeded());
 }
 
 ExitCode RunJob::Configure()
@@ -280,11 +283,12 @@ void RunJob::EndFurtherInstances()
     m_furtherInstances.clear();
 }
 
-int RunJob::Finish(ExitCode exitCode)
+int RunJob::Finish(ExitCode exitCode, const unsigned int nEventsProcessed, const unsigned int nEventsSucceeded)
 {
     std::string errorMessage;
+    const bool isEventFileWritten(m_pEventFileOutput && m_pEventFileOutput->Commit(errorMessage));
 
-    if (m_pEventFileOutput && !m_pEventFileOutput->Commit(errorMessage))
+    if (m_pEventFileOutput && !isEventFileWritten)
     {
         std::cerr << "brellis-run: --write-events: " << errorMessage << std::endl;
         exitCode = (EXIT_OK == exitCode) ? EXIT_INPUT_OUTPUT : exitCode;
@@ -304,12 +308,46 @@ int RunJob::Finish(ExitCode exitCode)
     if ((EXIT_OK == exitCode) && (KestovaMonitoringApi::GetNFailedOutputs(m_kestova) > 0))
         exitCode = EXIT_MONITORING_OUTPUT;
 
+    this->PrintSummary(nEventsProcessed, nEventsSucceeded, KestovaMonitoringApi::GetOutputSummary(m_kestova), isEventFileWritten);
     KestovaMonitoringApi::Release(m_kestova);
 
     if ((EXIT_OK == exitCode) && (0 != InterruptSignals::GetSignal()))
         return 128 + InterruptSignals::GetSignal();
 
     return exitCode;
+}
+
+void RunJob::PrintSummary(const unsigned int nEventsProcessed, const unsigned int nEventsSucceeded,
+                          const std::vector<std::string> &monitoringOutputs, const bool isEventFileWritten) const
+{
+    const auto countOf([](const unsigned int n, const char *const noun)
+                       { return std::to_string(n) + " " + noun + ((n == 1) ? "" : "s"); });
+    const double seconds(std::chrono::duration<double>(std::chrono::steady_clock::now() - m_startTime).count());
+    std::ostringstream summary;
+    summary.setf(std::ios::fixed);
+    summary.precision(2);
+    summary << "brellis-run: " << countOf(nEventsProcessed, "event") << " processed in " << seconds << " s"
+            << (monitoringOutputs.empty() && !isEventFileWritten ? "; no files written" : "") << "\n";
+
+    for (const std::string &output : monitoringOutputs)
+        summary << "brellis-run: wrote " << output << "\n";
+
+    if (isEventFileWritten)
+    {
+        summary << "brellis-run: wrote the event file " << m_options.m_outputFileName << " ("
+                << countOf(nEventsSucceeded, "event") << ")\n";
+    }
+
+    if (const int signalNumber = InterruptSignals::GetSignal())
+    {
+        summary << "brellis-run: "
+                << ((SIGINT == signalNumber)    ? "SIGINT"
+                    : (SIGTERM == signalNumber) ? "SIGTERM"
+                                                : "a signal")
+                << " stopped the run after " << countOf(nEventsProcessed, "event") << "\n";
+    }
+
+    std::cerr << summary.str() << std::flush;
 }
 
 } // namespace brellis_run

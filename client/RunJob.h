@@ -6,7 +6,9 @@
 #include "Kestova/Kestova.h"
 #include "Persistency/FileReader.h"
 
+#include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace brellis_run
@@ -37,7 +39,12 @@ private:
 
     /// Moves the run to its first event (--skip): the input file's events before it are read and dropped.
     ExitCode SkipEvents();
-    int Finish(ExitCode exitCode);
+    int Finish(ExitCode exitCode, const unsigned int nEventsProcessed, const unsigned int nEventsSucceeded);
+
+    /// The end of a run on standard error: events processed and time taken, each file written, and what signal
+    /// stopped the run, if one did.
+    void PrintSummary(const unsigned int nEventsProcessed, const unsigned int nEventsSucceeded,
+                      const std::vector<std::string> &monitoringOutputs, const bool isEventFileWritten) const;
 
     /// Ends a run that stopped before its first event, quietly.
     void EndRunBeforeAnyEvent();
@@ -46,6 +53,7 @@ private:
     void EndFurtherInstances();
 
     const RunOptions &m_options;
+    const std::chrono::steady_clock::time_point m_startTime;
     kestova::Kestova m_kestova;
     std::vector<std::unique_ptr<kestova::Kestova>> m_furtherInstances;
     std::unique_ptr<kestova::FileReader> m_pFileReader;

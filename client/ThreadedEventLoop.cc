@@ -88,6 +88,7 @@ bool ThreadedEventLoop::TakeEvent(const Kestova &kestova, Event &event)
                 return false;
 
             event.m_exitCode = EXIT_INPUT_OUTPUT;
+            event.m_isInputRead = false;
             event.m_failure = "brellis-run: --input: " + m_pFileReader->GetLastErrorMessage() + "; the run stops here";
         }
     }
@@ -143,6 +144,9 @@ void ThreadedEventLoop::Commit(const Kestova &kestova, Event &event)
 
         // A signal that came while the events before this one were under way ends the run with this one.
         m_isStopped = (EXIT_OK != event.m_exitCode) || (0 != InterruptSignals::GetSignal());
+
+        m_nEventsProcessed += event.m_isInputRead ? 1 : 0;
+        m_nEventsSucceeded += (EXIT_OK == event.m_exitCode) ? 1 : 0;
 
         if (EXIT_OK == event.m_exitCode)
             m_pProgressBar->Update(event.m_index + 1);

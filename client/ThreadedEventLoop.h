@@ -36,13 +36,18 @@ public:
     /// As EventLoop::Run.
     ExitCode Run(const unsigned int nEvents, const bool isCountedByInput);
 
+    /// As EventLoop's: the events committed, a failed one included, and those that succeeded.
+    unsigned int GetNEventsProcessed() const { return m_nEventsProcessed; }
+    unsigned int GetNEventsSucceeded() const { return m_nEventsSucceeded; }
+
 private:
     /// One event taken by a thread: its place in the run and what became of it.
     struct Event
     {
         unsigned int m_index = 0; ///< from 0 in the order taken, which is the order of the input
         ExitCode m_exitCode = EXIT_OK;
-        std::string m_failure; ///< the line on standard error that ends the run, if the event failed
+        bool m_isInputRead = true; ///< false when reading its input failed, so that it was not processed
+        std::string m_failure;     ///< the line on standard error that ends the run, if the event failed
         EventOutput m_output;
     };
 
@@ -71,6 +76,8 @@ private:
     std::mutex m_commitMutex; ///< guards what follows, the streams' former buffers and the outputs
     std::condition_variable m_commitTurn;
     unsigned int m_nEventsCommitted = 0;
+    unsigned int m_nEventsProcessed = 0; ///< of those committed, the events whose input was read
+    unsigned int m_nEventsSucceeded = 0;
     bool m_isStopped = false; ///< read by TakeEvent too, under m_commitMutex
     ExitCode m_exitCode = EXIT_OK;
     EventOutputCapture *m_pCapture = nullptr;

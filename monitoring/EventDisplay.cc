@@ -12,6 +12,30 @@ namespace kestova
 
 const char *const EventDisplay::PHOENIX_FILE_NAME("phoenix-events.json");
 
+namespace
+{
+
+std::string CountOf(const std::size_t n, const std::string &noun)
+{
+    return std::to_string(n) + " " + noun + ((n == 1) ? "" : "s");
+}
+
+/// "CurrentCaloHits: 240 calo hits, CurrentClusterList: 14 clusters", for the index.
+std::string DescribeLists(const std::vector<DisplayList> &displayLists)
+{
+    std::string text;
+
+    for (const DisplayList &displayList : displayLists)
+    {
+        text += (text.empty() ? "" : ", ") + displayList.GetName() + ": " + std::to_string(displayList.GetNListElements()) + " " +
+                displayList.GetKindNoun();
+    }
+
+    return text.empty() ? "no lists" : text;
+}
+
+} // namespace
+
 void EventDisplay::AddList(DisplayList &&displayList, const unsigned int eventNumber)
 {
     if (eventNumber != m_pendingEventNumber)
@@ -53,6 +77,7 @@ EventDisplay::DrawnView EventDisplay::Draw(const unsigned int eventNumber)
     m_pendingLists.clear();
     view.m_picture = HtmlPictureWriter::Render(displayLists, view.m_title);
     view.m_phoenixEvent = PhoenixJsonWriter::RenderEvent(displayLists, view.m_title, eventNumber, 0);
+    view.m_lists = DescribeLists(displayLists);
     return view;
 }
 
@@ -69,17 +94,36 @@ unsigned int EventDisplay::Write(const std::string &directory, const DrawnView &
     }
 
     const std::filesystem::path folder(directory.empty() ? "." : directory);
-    const std::string picturePath((folder / (view.m_stem + ".html")).string());
+    const std::string pictureName(view.m_stem + ".html");
+    const std::string picturePath((folder / pictureName).string());
     const std::string phoenixPath((folder / PHOENIX_FILE_NAME).string());
+
+    if (!m_outputFolder.IsStarted())
+    {
+        m_nPictures = 0;
+        m_indexPath.clear();
+        m_phoenixFileSummary.clear();
+
+        if (!m_outputFolder.Start(folder.string(), error))
+            std::cerr << "KestovaMonitoringApi::ViewEvent: " << error << std::endl;
+    }
 
     unsigned int nFailedFiles(0);
 
-    if (!OutputFile::WriteAtomically(picturePath, view.m_picture, error))
+    if (OutputFile::WriteAtomically(picturePath, view.m_picture, error))
+    {
+        m_outputFolder.Record(pictureName);
+        m_firstPicturePath = (m_nPictures++ == 0) ? picturePath : m_firstPicturePath;
+        m_lastPicturePath = picturePath;
+    }
+    else
     {
         ++nFailedFiles;
         std::cerr << "KestovaMonitoringApi::ViewEvent: cannot write the picture file \"" << picturePath << "\": " << error
                   << std::endl;
     }
+
+    const unsigned int nCommits(m_phoenixRunFile.GetNCommits());
 
     if (!m_phoenixRunFile.AddEvent(phoenixPath, view.m_phoenixEvent, error))
     {
@@ -88,19 +132,66 @@ unsigned int EventDisplay::Write(const std::string &directory, const DrawnView &
                   << "\": " << error << std::endl;
     }
 
+    if (m_phoenixRunFile.GetNCommits() != nCommits)
+        m_outputFolder.Record(PHOENIX_FILE_NAME);
+
+    m_outputFolder.AddIndexEntry(RunOutputFolder::IndexEntry{title, pictureName, view.m_lists}, PHOENIX_FILE_NAME);
     return nFailedFiles;
 }
 
 unsigned int EventDisplay::EndRun()
 {
-    const std::string path(m_phoenixRunFile.GetPath());
-    std::string error;
-
-    if (m_phoenixRunFile.Finish(error))
+    if (!m_outputFolder.IsStarted())
         return 0;
 
-    std::cerr << "KestovaMonitoringApi::EndRun: cannot write the Phoenix file \"" << path << "\": " << error << std::endl;
-    return 1;
+    unsigned int nFailedFiles(0);
+    const std::string path(m_phoenixRunFile.GetPath());
+    const unsigned int nCommits(m_phoenixRunFile.GetNCommits());
+    std::string error;
+
+    if (!m_phoenixRunFile.Finish(error))
+    {
+        ++nFailedFiles;
+        std::cerr << "KestovaMonitoringApi::EndRun: cannot write the Phoenix file \"" << path << "\": " << error << std::endl;
+    }
+
+    // What the summary tells is the file in place, which after a failed write holds the events before it.
+    if (m_phoenixRunFile.GetNCommits() != nCommits)
+        m_outputFolder.Record(PHOENIX_FILE_NAME);
+
+    if (m_phoenixRunFile.GetNEventsInPlace() > 0)
+        m_phoenixFileSummary = "the Phoenix file " + path + " (" + CountOf(m_phoenixRunFile.GetNEventsInPlace(), "event") + ")";
+
+    if (m_outputFolder.WriteIndex(PHOENIX_FILE_NAME, error))
+    {
+        m_indexPath = (std::filesystem::path(m_outputFolder.GetDirectory()) / RunOutputFolder::INDEX_FILE_NAME).string();
+    }
+    else
+    {
+        ++nFailedFiles;
+        std::cerr << "KestovaMonitoringApi::EndRun: " << error << std::endl;
+    }
+
+    m_outputFolder.EndRun();
+    return nFailedFiles;
+}
+
+std::vector<std::string> EventDisplay::GetOutputSummary() const
+{
+    std::vector<std::string> lines;
+
+    if (m_nPictures == 1)
+        lines.push_back("the event picture " + m_firstPicturePath);
+    else if (m_nPictures > 1)
+        lines.push_back(std::to_string(m_nPictures) + " event pictures, " + m_firstPicturePath + " to " + m_lastPicturePath);
+
+    if (!lines.empty() && !m_indexPath.empty())
+        lines.back() += ", listed in " + m_indexPath;
+
+    if (!m_phoenixFileSummary.empty())
+        lines.push_back(m_phoenixFileSummary);
+
+    return lines;
 }
 
 } // namespace kestova

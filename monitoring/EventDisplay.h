@@ -2,6 +2,7 @@
 
 #include "DisplayList.h"
 #include "PhoenixRunFile.h"
+#include "RunOutputFolder.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@ namespace kestova
 class EventDisplay
 {
 public:
+    EventDisplay() = default;
+
+    /// Ends the run if it was not ended (EndRun).
+    ~EventDisplay() { this->EndRun(); }
+
+    EventDisplay(const EventDisplay &) = delete;
+    EventDisplay &operator=(const EventDisplay &) = delete;
+
     /// Adds a list handed over during the event of that number. Lists still pending from an earlier event (whose
     /// algorithm failed before its view) are dropped first, so that no picture shows another event's lists.
     void AddList(DisplayList &&displayList, const unsigned int eventNumber);
@@ -36,6 +45,7 @@ public:
         std::string m_title;
         std::string m_picture;      ///< the HTML page
         std::string m_phoenixEvent; ///< the event's entry in the Phoenix file
+        std::string m_lists;        ///< the lists and their counts, for the index
     };
 
     /// The first half of View: draws the pending lists as the next view of the event, and forgets them.
@@ -44,8 +54,13 @@ public:
     /// The second half of View: writes a drawn view (of this display or of another's) into the folder.
     unsigned int Write(const std::string &directory, const DrawnView &view);
 
-    /// Completes the run's Phoenix file; returns the number of files not written (0 or 1), each told on standard error.
+    /// Completes the run's Phoenix file and its index page; returns the number of files not written, each told on
+    /// standard error. A later view starts a new run, which first takes away this run's files (RunOutputFolder).
     unsigned int EndRun();
+
+    /// What the last run wrote, one line per kind of file: the pictures (how many, the first and the last) and their
+    /// index, the Phoenix file with its number of events.
+    std::vector<std::string> GetOutputSummary() const;
 
     static const char *const PHOENIX_FILE_NAME;
 
@@ -56,6 +71,12 @@ private:
     unsigned int m_lastEventNumber = 0;
     unsigned int m_nViewsOfLastEvent = 0;
     PhoenixRunFile m_phoenixRunFile;
+    RunOutputFolder m_outputFolder;
+    std::size_t m_nPictures = 0;
+    std::string m_firstPicturePath;
+    std::string m_lastPicturePath;
+    std::string m_indexPath;
+    std::string m_phoenixFileSummary;
 };
 
 } // namespace kestova

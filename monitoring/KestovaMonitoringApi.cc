@@ -231,7 +231,9 @@ void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &t
                     report("out of memory");
                 }
 
-                if (!isSaved)
+                if (isSaved)
+                    instance.AddSavedTree(fileName, treeName, pTree->GetNEntries());
+                else
                     instance.AddFailedOutputs(1);
             });
 }
@@ -239,6 +241,12 @@ void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &t
 std::string KestovaMonitoringApi::GetTreeFileProblem(const std::string &fileName)
 {
     return TreeFileSaver::GetFileProblem(fileName);
+}
+
+std::vector<std::string> KestovaMonitoringApi::GetOutputSummary(const Kestova &kestova)
+{
+    const MonitoringInstance *const pInstance(MonitoringRegistry::Find(kestova));
+    return pInstance ? pInstance->GetOutputSummary() : std::vector<std::string>();
 }
 
 unsigned int KestovaMonitoringApi::GetNFailedOutputs(const Kestova &kestova)

@@ -36,4 +36,17 @@ const Tree *MonitoringInstance::FindTree(const std::string &treeName) const
     return (iter == m_trees.end()) ? nullptr : &iter->second;
 }
 
+void MonitoringInstance::AddSavedTree(const std::string &fileName, const std::string &treeName, const std::size_t nEntries)
+{
+    m_savedTrees.push_back("the tree file " + fileName + " (tree " + treeName + ", " + std::to_string(nEntries) +
+                           ((nEntries == 1) ? " entry)" : " entries)"));
+}
+
+std::vector<std::string> MonitoringInstance::GetOutputSummary() const
+{
+    std::vector<std::string> lines(m_eventDisplay.GetOutputSummary());
+    lines.insert(lines.end(), m_savedTrees.begin(), m_savedTrees.end());
+    return lines;
+}
+
 } // namespace kestova

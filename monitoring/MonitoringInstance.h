@@ -37,6 +37,12 @@ public:
     /// The tree of that name, or null if none was made.
     const Tree *FindTree(const std::string &treeName) const;
 
+    /// Tells that a tree was saved to a file, for the summary of the run.
+    void AddSavedTree(const std::string &fileName, const std::string &treeName, const std::size_t nEntries);
+
+    /// What the instance wrote, one line per kind of file (EventDisplay::GetOutputSummary) and per tree saved.
+    std::vector<std::string> GetOutputSummary() const;
+
     /// Counts files (pictures, tree files) that could not be written.
     void AddFailedOutputs(const unsigned int nFailedOutputs) { m_nFailedOutputs += nFailedOutputs; }
     unsigned int GetNFailedOutputs() const { return m_nFailedOutputs; }
@@ -47,6 +53,7 @@ private:
     unsigned int m_nFailedOutputs = 0;
     bool m_isDeferring = false;
     std::vector<Operation> m_deferred; ///< written by the thread that drives the instance only
+    std::vector<std::string> m_savedTrees;
 };
 
 } // namespace kestova

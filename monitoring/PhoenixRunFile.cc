@@ -66,8 +66,15 @@ bool PhoenixRunFile::Finish(std::string &error)
 
     const bool isCommitted(isWritten && isClosed && OutputFile::Commit(m_workingPath, m_path, true, error));
 
-    if (!isCommitted)
+    if (isCommitted)
+    {
+        m_nEventsInPlace = m_nEvents;
+        ++m_nCommits;
+    }
+    else
+    {
         std::remove(m_workingPath.c_str());
+    }
 
     this->Abandon();
     return isCommitted;
@@ -76,6 +83,7 @@ bool PhoenixRunFile::Finish(std::string &error)
 bool PhoenixRunFile::Start(const std::string &path, std::string &error)
 {
     m_path = path;
+    m_nEventsInPlace = 0;
 
     if (!OutputFile::CreateTemporaryBeside(path, m_workingPath, error))
     {
@@ -157,6 +165,8 @@ bool PhoenixRunFile::CommitCopy(std::string &error)
         return false;
 
     m_nBytesCommitted = m_nBytesWritten;
+    m_nEventsInPlace = m_nEvents;
+    ++m_nCommits;
     return true;
 }
 

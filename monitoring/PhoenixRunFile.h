@@ -32,10 +32,14 @@ public:
     /// nothing to finish.
     bool Finish(std::string &error);
 
-    /// The path of the run's file, empty before its first event.
+    /// The path of the run's file, empty before the first event of the first run.
     const std::string &GetPath() const { return m_path; }
 
-    unsigned int GetNEvents() const { return m_nEvents; }
+    /// How often the file has been put in place, by a copy or at the end.
+    unsigned int GetNCommits() const { return m_nCommits; }
+
+    /// The events of the run in the file that is in place (after Finish too, until the next run starts).
+    unsigned int GetNEventsInPlace() const { return m_nEventsInPlace; }
 
 private:
     bool Start(const std::string &path, std::string &error);
@@ -49,6 +53,8 @@ private:
     std::size_t m_nBytesWritten = 0;
     std::size_t m_nBytesCommitted = 0;
     unsigned int m_nEvents = 0;
+    unsigned int m_nCommits = 0;
+    unsigned int m_nEventsInPlace = 0;
     bool m_hasFailed = false;
 };
 

@@ -122,6 +122,12 @@ public:
     /// that is not a regular file, that this user may not write, or that belongs to another user. Empty when none.
     static std::string GetTreeFileProblem(const std::string &fileName);
 
+    /// What the instance wrote, for a client's account of its run: one line per kind of file, such as "3 event
+    /// pictures, out/event_0.html to out/event_2.html, listed in out/index.html", "the Phoenix file
+    /// out/phoenix-events.json (3 events)" and, per tree saved, "the tree file trees.h5 (tree T, 3 entries)". Complete
+    /// after EndRun and the end of the trees' algorithms.
+    static std::vector<std::string> GetOutputSummary(const Kestova &kestova);
+
     /// The number of files (pictures, Phoenix files, tree files) that could not be written for the instance since it
     /// was first seen (or released); each was told on standard error. A tree that was never filled or set is not a
     /// file, and its refused save does not count.

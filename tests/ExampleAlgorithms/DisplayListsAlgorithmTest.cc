@@ -173,7 +173,7 @@ TEST_F(DisplayListsAlgorithmTest, WithMonitoringOnHandsEachListOverUnderItsNameA
 
     EXPECT_EQ(this->ExpectedFullOutput(), this->ProcessEvent()) << "the text does not depend on the monitoring switch";
     KestovaMonitoringApi::EndRun(m_harness.GetKestova());
-    EXPECT_EQ((std::vector<std::string>{"event_0.html", "phoenix-events.json"}), ScratchDirectory::ListFilesOf(m_pictureFolder));
+    EXPECT_EQ((std::vector<std::string>{".brellis-run-files", "event_0.html", "index.html", "phoenix-events.json"}), ScratchDirectory::ListFilesOf(m_pictureFolder));
     EXPECT_EQ((std::vector<std::string>{"CurrentCaloHits 6 background:#808080", "CurrentTracks 1 background:#ff00ff",
                                         "CurrentMCParticles 2 background:#00cccc", "CurrentClusterList 2 background:#ff0000",
                                         "CurrentVertexList 1 background:#00c000", "CurrentPfoList 1 background:#0000ff"}),

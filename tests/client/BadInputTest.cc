@@ -114,13 +114,20 @@ TEST_F(BadInput, InputDamagedInItsThirdEventKeepsWhatTheFirstTwoProduced)
                              m_folder.GetPath());
         EXPECT_EQ(4, client.Wait());
 
-        const std::string message(client.GetStderr());
+        const std::string message(WithoutSummary(client.GetStderr()));
         EXPECT_EQ(1u, CountLines(message)) << message;
         EXPECT_EQ(0u, message.find("brellis-run: --input: " + damaged.m_fileName + ": event 3")) << message;
         EXPECT_NE(std::string::npos, message.find(damaged.m_reason)) << message;
 
         EXPECT_EQ(2u, TreeFileReader(m_folder / "trees.h5").GetNEntries("T"));
         EXPECT_EQ(2, CountEvents(m_folder / "copy.bin"));
+
+        // The summary tells what the run kept.
+        const std::string summary(SummaryOf(client.GetStderr()));
+        EXPECT_EQ(0u, summary.find("brellis-run: 2 events processed in ")) << summary;
+        EXPECT_NE(std::string::npos, summary.find("\nbrellis-run: wrote the tree file trees.h5 (tree T, 2 entries)\n"))
+            << summary;
+        EXPECT_NE(std::string::npos, summary.find("\nbrellis-run: wrote the event file copy.bin (2 events)\n")) << summary;
     }
 }
 
@@ -177,7 +184,7 @@ TEST_F(BadInput, UnusableMonitoringOutputStopsTheRunBeforeTheFirstEvent)
             close(configPipe[0]);
             EXPECT_EQ(5, client.Wait());
 
-            const std::string message(client.GetStderr());
+            const std::string message(WithoutSummary(client.GetStderr()));
             EXPECT_EQ(1u, CountLines(message)) << message;
             EXPECT_EQ(0u, message.find("brellis-run: monitoring output: " + configName + ": ")) << message;
             EXPECT_NE(std::string::npos, message.find(messagePart)) << message;
@@ -208,7 +215,7 @@ TEST_F(BadInput, MemoryRunningOutInAnEventEndsTheRunNormally)
                          ClientProcess::NO_TERMINAL, rlim_t(400) << 20);
     EXPECT_EQ(1, client.Wait());
 
-    const std::string message(client.GetStderr());
+    const std::string message(WithoutSummary(client.GetStderr()));
     EXPECT_EQ(1u, CountLines(message)) << message;
     EXPECT_NE(
         std::string::npos,
@@ -254,11 +261,12 @@ TEST_F(BadInput, TreeFileThatCannotBeSavedAtTheEndGivesExitCodeFiveAndIsLeftAlon
     ClientProcess client({"--config", "reading.xml", "--input", "events.bin", "--write-events", "copy.bin"}, m_folder.GetPath());
     EXPECT_EQ(5, client.Wait());
 
-    const std::string message(client.GetStderr());
+    const std::string message(WithoutSummary(client.GetStderr()));
     EXPECT_EQ(1u, CountLines(message)) << message;
     EXPECT_NE(std::string::npos, message.find("tree \"T\" not saved to file \"trees.h5\"")) << message;
     EXPECT_EQ("notes that are not a tree file", ReadWholeFile(m_folder / "trees.h5"));
     EXPECT_EQ(3, CountEvents(m_folder / "copy.bin"));
+    EXPECT_EQ(std::string::npos, SummaryOf(client.GetStderr()).find("tree file")) << "the summary claims no tree file";
 }
 
 TEST_F(BadInput, ReadOnlyTreeAndEventFilesAreRefusedBeforeTheFirstEvent)
@@ -373,7 +381,7 @@ TEST_F(BadInput, FailedEventWriteKeepsTheWholeEventsBeforeIt)
                              ClientProcess::NO_TERMINAL, 0, fileSizeLimit);
         EXPECT_EQ(4, client.Wait());
 
-        const std::string message(client.GetStderr());
+        const std::string message(WithoutSummary(client.GetStderr()));
         EXPECT_EQ(1u, CountLines(message)) << message;
         EXPECT_EQ(0u, message.find("brellis-run: --write-events: " + name + ": event ")) << message;
         EXPECT_NE(std::string::npos, message.find("; the run stops here, and the file keeps the events before it")) << message;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,5 +201,24 @@ private:
     int m_exitCode = -1;
     std::string m_terminalOutput;
 };
+
+/// What the program wrote to standard error before the summary that ends every run ("brellis-run: 3 events processed
+/// in 0.12 s" and the lines after it), for tests of the messages of a run; on a terminal, what came before it on its
+/// line (the progress bar's last clearing) is kept.
+inline std::string WithoutSummary(const std::string &stderrText)
+{
+    std::smatch match;
+
+    if (!std::regex_search(stderrText, match, std::regex("(^|\n|\033\\[K)brellis-run: [0-9]+ events? processed in ")))
+        return stderrText;
+
+    return stderrText.substr(0, match.position(0) + match.length(1));
+}
+
+/// The summary alone.
+inline std::string SummaryOf(const std::string &stderrText)
+{
+    return stderrText.substr(WithoutSummary(stderrText).size());
+}
 
 } // namespace brellis_test

@@ -148,7 +148,8 @@ TEST(ClientEventFileOptions, UnusableEventFilesStopTheRunBeforeTheFirstEvent)
         {" --input " + configuration.GetName(), 4, "its root element is <kestova>"},
         {" --input /nonexistent/events.bin", 4, "no such file"},
         {" --write-events /nonexistent/events.bin", 4, "cannot be opened for writing"},
-        {" --write-events " + std::filesystem::temp_directory_path().string(), 4, "cannot be opened for writing (it is a folder)"},
+        {" --write-events " + std::filesystem::temp_directory_path().string(), 4,
+         "cannot be opened for writing (it is a folder)"},
         {" --input " + events.GetName() + " --write-events " + events.GetName(), 2, "would replace the --input file"},
         {" --input", 2, "--input needs a file name"}};
 

@@ -83,13 +83,18 @@ TEST(Interruption, SigintOrSigtermEndsTheRunAfterTheCurrentEventWithTreesAndEven
         ASSERT_TRUE(client.WaitFor("\n")) << client.GetStderr();
         client.Signal(signalNumber);
         EXPECT_EQ(exitCode, client.Wait()) << client.GetStderr();
-        EXPECT_EQ("", client.GetStderr());
+        EXPECT_EQ("", WithoutSummary(client.GetStderr()));
 
         // Every event that ran is in the tree and in the event file, which was put in place whole.
         const std::uint64_t nEntries(TreeFileReader(folder / "trees.h5").GetNEntries("T"));
         EXPECT_GE(nEntries, 1u);
         EXPECT_EQ(static_cast<int>(nEntries), CountEvents(folder / "events.bin"));
         EXPECT_EQ(static_cast<int>(nEntries), CountPhoenixEvents(folder / "pictures/phoenix-events.json"));
+        const std::string summary(SummaryOf(client.GetStderr()));
+        const std::string signalLine(std::string("brellis-run: ") + ((SIGINT == signalNumber) ? "SIGINT" : "SIGTERM") +
+                                     " stopped the run after " + std::to_string(nEntries) +
+                                     ((nEntries == 1) ? " event\n" : " events\n"));
+        EXPECT_EQ(signalLine, summary.substr(summary.size() - std::min(summary.size(), signalLine.size()))) << summary;
         EXPECT_EQ((std::vector<std::string>{"events.bin", "pictures", "run.xml", "stderr", "stdout", "trees.h5"}),
                   folder.ListFiles());
     }

@@ -54,7 +54,7 @@ std::vector<unsigned int> RunUntilInterrupted(const std::vector<std::string> &ar
     EXPECT_EQ(130, client.Wait()) << client.GetTerminalOutput();
     const double seconds(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
-    const std::string &output(client.GetTerminalOutput());
+    const std::string output(WithoutSummary(client.GetTerminalOutput()));
     const std::vector<std::string> lines(GetDrawnLines(output));
     EXPECT_GE(lines.size(), 2u) << output;
     EXPECT_LE(lines.size(), 1 + static_cast<std::size_t>((seconds - 0.5) / 0.2)) << output;
@@ -110,16 +110,22 @@ TEST(ProgressBar, LinesOfOutputOnTheSameTerminalClearTheBarFirst)
                    "<kestova>" + SLOW_EVENTS +
                        "<algorithm type=\"DisplayLists\"><DisplayCurrentClusters>true</DisplayCurrentClusters>"
                        "</algorithm></kestova>");
+    const auto start(std::chrono::steady_clock::now());
     ClientProcess client({"--config", "run.xml", "--events", "999999999"}, folder.GetPath(), ClientProcess::BOTH_TERMINAL);
     ASSERT_TRUE(client.WaitFor("events"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     client.Signal(SIGINT);
     EXPECT_EQ(130, client.Wait());
 
+    const auto end(std::chrono::steady_clock::now());
+
     // What each line of the terminal shows in the end (what follows its last carriage return) is a whole line of
-    // output or the bar alone: no line of output ran into the bar.
-    const std::string &output(client.GetTerminalOutput());
+    // output or the bar alone: no line of output ran into the bar. The bar keeps to its rate although every event
+    // prints, which clears it.
+    const std::string output(WithoutSummary(client.GetTerminalOutput()));
     ASSERT_FALSE(GetDrawnLines(output).empty()) << output;
+    const double seconds(std::chrono::duration<double>(end - start).count());
+    EXPECT_LE(GetDrawnLines(output).size(), 1 + static_cast<std::size_t>((seconds - 0.5) / 0.2)) << output;
     std::size_t nOutputLines(0);
 
     for (std::size_t start = 0, end = 0; start < output.size(); start = end + 1)
@@ -154,11 +160,11 @@ TEST(ProgressBar, ShortRunOrStandardErrorThatIsNoTerminalShowsNothing)
 
     ClientProcess shortRun({"--config", "run.xml", "--events", "1"}, folder.GetPath(), ClientProcess::STDERR_TERMINAL);
     EXPECT_EQ(0, shortRun.Wait());
-    EXPECT_EQ("", shortRun.GetTerminalOutput());
+    EXPECT_EQ("", WithoutSummary(shortRun.GetTerminalOutput()));
 
     ClientProcess longRun({"--config", "run.xml", "--events", "999999999"}, folder.GetPath());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     longRun.Signal(SIGINT);
     EXPECT_EQ(130, longRun.Wait());
-    EXPECT_EQ("", longRun.GetStderr());
+    EXPECT_EQ("", WithoutSummary(longRun.GetStderr()));
 }

@@ -43,6 +43,12 @@ std::string MaskAddresses(const std::string &text)
     return std::regex_replace(text, std::regex("0x[0-9a-f]+"), "0x?");
 }
 
+/// The summary at the end of the run with its time taken masked.
+std::string MaskTime(const std::string &text)
+{
+    return std::regex_replace(text, std::regex(" processed in [0-9.]+ s"), " processed in ? s");
+}
+
 /// Everything a run leaves: exit code, printed lines (addresses masked), the files of its monitoring folder and its
 /// event file byte for byte, and the values of its tree.
 struct RunOutputs
@@ -106,11 +112,12 @@ protected:
         RunOutputs outputs;
         outputs.m_exitCode = exitCode;
         outputs.m_stdout = MaskAddresses(ReadFile(folder + "/stdout"));
-        outputs.m_stderr = ReadFile(folder + "/stderr");
+        outputs.m_stderr = MaskTime(ReadFile(folder + "/stderr"));
 
+        // The folder's record of the run's files names inodes, which differ from run to run.
         for (const std::string &file : ScratchDirectory::ListFilesOf(folder + "/brellis-output"))
         {
-            if ("brellis-trees.h5" != file)
+            if (("brellis-trees.h5" != file) && (".brellis-run-files" != file))
                 outputs.m_files[file] = ReadFile(folder + "/brellis-output/" + file);
         }
 
@@ -237,7 +244,10 @@ RunOutputs RunInProcess(const ScratchDirectory &scratch, const unsigned int nIns
     outputs.m_files["events.bin"] = ReadFile(folder + ".bin");
 
     for (const std::string &file : ScratchDirectory::ListFilesOf(folder))
-        outputs.m_files[file] = ReadFile(folder + "/" + file);
+    {
+        if (".brellis-run-files" != file)
+            outputs.m_files[file] = ReadFile(folder + "/" + file);
+    }
 
     return outputs;
 }
@@ -251,7 +261,7 @@ TEST_F(ThreadedRun, FailureInOneEventKeepsExactlyTheEventsBeforeIt)
     EXPECT_NE(std::string::npos, oneInstance.m_stdout.find("stalled event 5\n"));
     EXPECT_EQ(std::string::npos, oneInstance.m_stdout.find("stalled event 6\n"));
     EXPECT_EQ("brellis-run: event 5: algorithm \"Stall_1\" (type Stall) returned STATUS_CODE_FAILURE; the run stops here\n",
-              oneInstance.m_stderr);
+              WithoutSummary(oneInstance.m_stderr));
     EXPECT_EQ(5, std::count_if(oneInstance.m_files.begin(), oneInstance.m_files.end(), IsPicture));
     EXPECT_EQ(1u, oneInstance.m_files.count("phoenix-events.json"));
 
@@ -322,12 +332,19 @@ TEST_F(ThreadedRun, SignalEndsTheRunAfterAnEventInEventOrderWithEverythingBefore
     ASSERT_TRUE(process.WaitFor("\n")) << process.GetStderr();
     process.Signal(SIGINT);
     EXPECT_EQ(130, process.Wait()) << process.GetStderr();
-    EXPECT_EQ("", process.GetStderr());
+    EXPECT_EQ("", WithoutSummary(process.GetStderr()));
 
-    // The events kept are those of a one-thread run of as many events, everywhere.
+    // The events kept are those of a one-thread run of as many events, everywhere; so is the summary, but for the
+    // line that names the signal.
     const std::uint64_t nEvents(TreeFileReader(folder + "/brellis-output/brellis-trees.h5").GetNEntries("ClusterTree"));
     ASSERT_GE(nEvents, 1u);
+    RunOutputs interrupted(Gather(folder, 0));
+    const std::string signalLine("brellis-run: SIGINT stopped the run after " + std::to_string(nEvents) +
+                                 ((nEvents == 1) ? " event\n" : " events\n"));
+    ASSERT_EQ(signalLine, interrupted.m_stderr.substr(interrupted.m_stderr.size() -
+                                                      std::min(interrupted.m_stderr.size(), signalLine.size())));
+    interrupted.m_stderr.resize(interrupted.m_stderr.size() - signalLine.size());
     EXPECT_EQ(this->Run("one-thread",
                         {"--config", "../generated.xml", "--events", std::to_string(nEvents), "--write-events", "events.bin"}),
-              Gather(folder, 0));
+              interrupted);
 }

@@ -32,10 +32,13 @@ fail()
     failures=$((failures + 1))
 }
 
-# expect CASE EXIT_CODE TEXT: the last run ended with that code and one line on stderr holding the text.
+# expect CASE EXIT_CODE TEXT: the last run ended with that code and one line on stderr, before the run's summary,
+# holding the text.
 expect()
 {
     [ "$exitCode" -eq "$2" ] || fail "$1: exit code $exitCode, not $2"
+    awk '/^brellis-run: [0-9]+ events? processed in / { exit } { print }' stderr.txt > stderr-before-summary.txt
+    mv stderr-before-summary.txt stderr.txt
     [ "$(wc -l <stderr.txt)" -eq 1 ] || fail "$1: not one line on stderr: $(cat stderr.txt)"
     grep -qF -- "$3" stderr.txt || fail "$1: stderr does not hold \"$3\": $(cat stderr.txt)"
     leftovers=$(ls -A disk | grep -E '\.tmp-|\.lock$')

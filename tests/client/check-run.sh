@@ -2,13 +2,17 @@
 # Runs a program and checks the structure of what it did: its exit code, the number of lines on each stream, the
 # start of given stdout lines and fixed texts that stderr must hold.
 #
-#   check-run.sh [--exit N] [--stdout-lines N] [--stderr-lines N] [--stdout-line K TEXT] [--stderr-has TEXT]... \
-#                -- PROGRAM [ARGUMENT]...
+#   check-run.sh [--exit N] [--stdout-lines N] [--stderr-lines N] [--stderr-lines-before-summary N]
+#                [--stdout-line K TEXT] [--stderr-has TEXT]... -- PROGRAM [ARGUMENT]...
+#
+# --stderr-lines-before-summary counts the lines on stderr before the summary that ends a run ("brellis-run: N events
+# processed in ...").
 set -u
 
 expectedExit=0
 stdoutLines=""
 stderrLines=""
+linesBeforeSummary=""
 stdoutLineChecks=""
 stderrTexts=""
 nl='
@@ -19,6 +23,7 @@ while [ $# -gt 0 ]; do
         --exit) expectedExit=$2; shift 2 ;;
         --stdout-lines) stdoutLines=$2; shift 2 ;;
         --stderr-lines) stderrLines=$2; shift 2 ;;
+        --stderr-lines-before-summary) linesBeforeSummary=$2; shift 2 ;;
         --stdout-line) stdoutLineChecks="$stdoutLineChecks$2 $3$nl"; shift 3 ;;
         --stderr-has) stderrTexts="$stderrTexts$2$nl"; shift 2 ;;
         --) shift; break ;;
@@ -52,6 +57,11 @@ checkLineCount()
 [ "$exitCode" -eq "$expectedExit" ] || fail "exit code $exitCode, expected $expectedExit"
 checkLineCount stdout "$stdoutLines"
 checkLineCount stderr "$stderrLines"
+if [ -n "$linesBeforeSummary" ]; then
+    n=$(awk '/^brellis-run: [0-9]+ events? processed in / { exit } { n++ } END { print n + 0 }' "$work/stderr")
+    [ "$n" -eq "$linesBeforeSummary" ] || fail "stderr has $n lines before the summary, expected $linesBeforeSummary"
+    grep -q -E '^brellis-run: [0-9]+ events? processed in ' "$work/stderr" || fail "stderr has no summary"
+fi
 
 printf '%s' "$stdoutLineChecks" | while IFS= read -r check; do
     lineNumber=${check%% *}

@@ -125,6 +125,8 @@ file(MAKE_DIRECTORY ${runFolder})
 execute_process(COMMAND ${prefix}/bin/brellis-run --events 1 WORKING_DIRECTORY ${runFolder}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 
-if(NOT result EQUAL 0 OR NOT errors STREQUAL "" OR NOT EXISTS ${runFolder}/brellis-output/brellis-trees.h5)
+# Its standard error holds the summary of the run alone.
+if(NOT result EQUAL 0 OR NOT errors MATCHES "^brellis-run: 1 event processed in [^\n]*\n(brellis-run: wrote [^\n]*\n)+$"
+   OR NOT EXISTS ${runFolder}/brellis-output/brellis-trees.h5)
     message(FATAL_ERROR "the installed brellis-run exited ${result}\nstdout:\n${output}\nstderr:\n${errors}")
 endif()

@@ -82,7 +82,7 @@ TEST(ConcurrentInstances, RunsOnSeveralThreadsGiveTheOutputsOfARunAlone)
     std::cout.rdbuf(pCoutBuffer);
 
     const std::vector<std::string> files(ScratchDirectory::ListFilesOf(scratch / "alone"));
-    ASSERT_EQ(nEvents + 2, files.size()); // the pictures, the Phoenix file of the run, the tree file
+    ASSERT_EQ(nEvents + 4, files.size()); // the pictures, their index, the Phoenix file, the tree file, the record
     const TreeFileReader alone(scratch / "alone/brellis-trees.h5");
 
     for (unsigned int iInstance = 0; iInstance < nInstances; ++iInstance)
@@ -92,7 +92,8 @@ TEST(ConcurrentInstances, RunsOnSeveralThreadsGiveTheOutputsOfARunAlone)
 
         for (const std::string &file : files)
         {
-            if (file != "brellis-trees.h5")
+            // The folder's record of the run's files names inodes, which differ from folder to folder.
+            if ((file != "brellis-trees.h5") && (file != ".brellis-run-files"))
                 EXPECT_EQ(ReadFile(scratch / ("alone/" + file)), ReadFile(folder + "/" + file)) << folder << "/" << file;
         }
 

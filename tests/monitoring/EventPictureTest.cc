@@ -128,7 +128,8 @@ TEST_F(EventPictureTest, PictureHasTwoProjectionsALegendWithCountsAndItsDataHold
     ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
 
     KestovaMonitoringApi::EndRun(m_harness.GetKestova());
-    EXPECT_EQ((std::vector<std::string>{"event_0.html", "phoenix-events.json"}), ScratchDirectory::ListFilesOf(m_pictureFolder));
+    EXPECT_EQ((std::vector<std::string>{".brellis-run-files", "event_0.html", "index.html", "phoenix-events.json"}),
+              ScratchDirectory::ListFilesOf(m_pictureFolder));
     TiXmlDocument document;
     ASSERT_NO_FATAL_FAILURE(this->ParsePicture("event_0.html", document));
 
@@ -324,9 +325,9 @@ TEST_F(EventPictureTest, EveryViewGetsItsOwnFileAndStartsWithNoLists)
     }
 
     const nlohmann::ordered_json phoenix(this->ParsePhoenixFile());
-    EXPECT_EQ(
-        (std::vector<std::string>{"event_0.html", "event_0_2.html", "event_1.html", "event_1_2.html", "phoenix-events.json"}),
-        ScratchDirectory::ListFilesOf(m_pictureFolder));
+    EXPECT_EQ((std::vector<std::string>{".brellis-run-files", "event_0.html", "event_0_2.html", "event_1.html", "event_1_2.html",
+                                        "index.html", "phoenix-events.json"}),
+              ScratchDirectory::ListFilesOf(m_pictureFolder));
     std::vector<std::string> eventKeys;
 
     for (const auto &entry : phoenix.items())
@@ -421,4 +422,55 @@ TEST_F(EventPictureTest, HitsFarFromTheOriginStillGiveAWellFormedPictureAndPhoen
     nlohmann::ordered_json phoenix;
     ASSERT_NO_THROW(phoenix = this->ParsePhoenixFile());
     EXPECT_NEAR(4.2426e38, phoenix["Event 0"]["CaloClusters"]["Clusters"][0]["radius"].get<double>(), 1e34);
+}
+
+TEST_F(EventPictureTest, ALaterRunTakesAwayTheEarlierRunsFilesAndNothingElse)
+{
+    const auto showHits(
+        [](const Algorithm &algorithm)
+        {
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Hits", GRAY);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
+    this->ConfigureWithProbe(showHits);
+
+    for (unsigned int event = 0; event < 3; ++event)
+    {
+        this->AddSixHits();
+        ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+        ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.Reset());
+    }
+
+    KestovaMonitoringApi::EndRun(m_harness.GetKestova());
+    EXPECT_NE(std::string::npos, ReadWholeFile(m_pictureFolder + "/index.html").find("href=\"event_2.html\""));
+
+    // The user's own files in the folder, one of them in place of a picture of the earlier run.
+    WriteWholeFile(m_pictureFolder + "/notes.txt", "mine");
+    WriteWholeFile(m_pictureFolder + "/event_7.html", "mine");
+    std::filesystem::remove(m_pictureFolder + "/event_1.html");
+    WriteWholeFile(m_pictureFolder + "/event_1.html", "mine");
+
+    // A later run of one event into the same folder.
+    FrameworkHarness laterRun(false);
+    laterRun.RegisterProbe("Show", showHits);
+    laterRun.Configure("<algorithm type=\"Show\"/>", "<IsMonitoringEnabled>true</IsMonitoringEnabled>"
+                                                     "<MonitoringOutputDirectory>" +
+                                                         m_pictureFolder + "</MonitoringOutputDirectory>");
+    ASSERT_EQ(STATUS_CODE_SUCCESS, laterRun.AddCaloHit(1.f, 2.f, 3.f));
+    ASSERT_EQ(STATUS_CODE_SUCCESS, laterRun.ProcessEvent());
+    KestovaMonitoringApi::EndRun(laterRun.GetKestova());
+
+    EXPECT_EQ((std::vector<std::string>{".brellis-run-files", "event_0.html", "event_1.html", "event_7.html", "index.html",
+                                        "notes.txt", "phoenix-events.json"}),
+              ScratchDirectory::ListFilesOf(m_pictureFolder));
+    EXPECT_EQ("mine", ReadWholeFile(m_pictureFolder + "/event_1.html"));
+    const std::string index(ReadWholeFile(m_pictureFolder + "/index.html"));
+    EXPECT_NE(std::string::npos, index.find("href=\"event_0.html\"")) << index;
+    EXPECT_EQ(std::string::npos, index.find("href=\"event_1.html\"")) << index;
+    EXPECT_EQ(1u, nlohmann::ordered_json::parse(ReadWholeFile(m_pictureFolder + "/phoenix-events.json")).size());
+    EXPECT_EQ("Hits: 1 calo hits", ReadWholeFile(m_pictureFolder + "/index.html").substr(index.find("Hits: "), 17));
+    KestovaMonitoringApi::Release(laterRun.GetKestova());
 }

@@ -411,7 +411,7 @@ TEST_F(BadInput, TreeFileThatCrashesLibhdf5LeavesTheRunAndTheOtherTreesWhole)
     EXPECT_EQ("KestovaMonitoringApi::SaveTree: tree \"T\" not saved to file \"damaged.h5\": libhdf5 reading the existing file "
               "failed: it crashed (Segmentation fault); the file is damaged or of a kind it cannot read; the file is left as "
               "it was; the tree is kept in \"damaged.T.h5\" instead\n",
-              client.GetStderr());
+              WithoutSummary(client.GetStderr()));
 
     EXPECT_TRUE(damaged == ReadWholeFile(m_folder / "damaged.h5"));
     EXPECT_EQ(3u, TreeFileReader(m_folder / "damaged.T.h5").GetNEntries("T"));

@@ -1,9 +1,11 @@
 #include "IsolatedCall.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -22,6 +24,10 @@ namespace
 const char HEARTBEAT_MARK('.');
 const char SUCCESS_MARK('+');
 const char FAILURE_MARK('-');
+
+/// The seconds a child may take to start, and how often it is started.
+const double MAX_START_SECONDS(2.);
+const unsigned int MAX_ATTEMPTS(3);
 
 void WriteAll(const int fd, const char *pBytes, std::size_t nBytes)
 {
@@ -55,6 +61,13 @@ void WriteAll(const int fd, const char *pBytes, std::size_t nBytes)
         sigaction(signalNumber, &action, nullptr);
     }
 
+    // A lock that another thread of the caller held at the fork stays locked in the child. glibc's allocator guards
+    // against that, a sanitizer's may not: allocations of many sizes come first, and the first heartbeat tells the
+    // caller that they did not block.
+    for (std::size_t size = 16; size <= (std::size_t(1) << 20); size += size / 4)
+        std::free(std::malloc(size));
+
+    WriteAll(resultFd, &HEARTBEAT_MARK, 1);
     std::string error;
     bool isDone(false);
 
@@ -82,6 +95,26 @@ IsolatedCall::Outcome IsolatedCall::Run(const Work &work, const double stallSeco
     std::cerr.flush();
     std::fflush(nullptr);
 
+    // A child that blocks before it starts (see RunChild) is a lock of the fork's, not the work's: it is tried again.
+    const double startSeconds(std::min(stallSeconds, MAX_START_SECONDS));
+    bool hasStarted(false);
+
+    for (unsigned int attempt = 1; attempt < MAX_ATTEMPTS; ++attempt)
+    {
+        const Outcome outcome(RunOnce(work, startSeconds, stallSeconds, hasStarted, message));
+
+        if ((TIMED_OUT != outcome) || hasStarted)
+            return outcome;
+    }
+
+    return RunOnce(work, stallSeconds, stallSeconds, hasStarted, message);
+}
+
+IsolatedCall::Outcome IsolatedCall::RunOnce(const Work &work, const double startSeconds, const double stallSeconds,
+                                            bool &hasStarted, std::string &message)
+{
+    hasStarted = false;
+
     int fds[2] = {-1, -1};
     const pid_t pid((0 == pipe2(fds, O_CLOEXEC)) ? fork() : -1);
 
@@ -105,7 +138,8 @@ IsolatedCall::Outcome IsolatedCall::Run(const Work &work, const double stallSeco
     close(fds[1]);
     const auto stallTime(
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(stallSeconds)));
-    auto deadline(std::chrono::steady_clock::now() + stallTime);
+    auto deadline(std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(startSeconds)));
     std::string result;
     bool isTimedOut(false);
 
@@ -145,6 +179,7 @@ IsolatedCall::Outcome IsolatedCall::Run(const Work &work, const double stallSeco
             result.push_back(buffer[i]);
         }
 
+        hasStarted = true;
         deadline = std::chrono::steady_clock::now() + stallTime;
     }
 

@@ -27,9 +27,15 @@ public:
     /// The work: true on success, or false with an error.
     using Work = std::function<bool(const Heartbeat &heartbeat, std::string &error)>;
 
-    /// Runs the work in a child process, killing it when it goes stallSeconds without a heartbeat. When no child can
-    /// be started (fork fails), the work runs in this process instead.
+    /// Runs the work in a child process, killing it when it goes stallSeconds without a heartbeat. A child that does
+    /// not start within 2 s (or the stall time, when shorter) is killed and started again, twice at most. When no
+    /// child can be made (fork fails), the work runs in this process instead.
     static Outcome Run(const Work &work, const double stallSeconds, std::string &message);
+
+private:
+    /// One child: it must start (its first heartbeat) within startSeconds, then keep to stallSeconds.
+    static Outcome RunOnce(const Work &work, const double startSeconds, const double stallSeconds, bool &hasStarted,
+                           std::string &message);
 };
 
 } // namespace kestova

@@ -33,7 +33,7 @@ for chain in default reconstruction; do
         folder=$work/$chain-$nThreads
         mkdir -p "$folder"
         (cd "$folder" && /usr/bin/time -f "%e %M" -o time.txt "$program" --config "$work/$chain.xml" --events "$nEvents" \
-            --threads "$nThreads" > /dev/null)
+            --threads "$nThreads" > /dev/null 2>&1)
         read -r wall peak < "$folder/time.txt"
         rm -rf "$folder"
 
@@ -44,7 +44,7 @@ for chain in default reconstruction; do
 
         for slice in $(seq 0 $((nThreads - 1))); do
             mkdir -p "$folder/$slice"
-            (cd "$folder/$slice" && "$program" --config "$work/$chain.xml" --skip $((slice * perSlice)) --events "$perSlice" > /dev/null) &
+            (cd "$folder/$slice" && "$program" --config "$work/$chain.xml" --skip $((slice * perSlice)) --events "$perSlice" > /dev/null 2>&1) &
         done
 
         wait

@@ -105,7 +105,9 @@ TEST(PerEventSeeding, EventNumbersFollowOnAndCannotChangeInsideAnEvent)
     for (const unsigned int eventNumber : {0u, 7u})
     {
         if (eventNumber > 0)
+        {
             ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::SetEventNumber(harness.GetKestova(), eventNumber));
+        }
 
         for (int iEvent = 0; iEvent < 2; ++iEvent)
         {

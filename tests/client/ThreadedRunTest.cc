@@ -288,7 +288,7 @@ TEST_F(ThreadedRun, DefaultChainAndAChainReadingAnEventFileGiveTheOutputsOfOneTh
         ASSERT_EQ(13, std::count_if(reference.m_files.begin(), reference.m_files.end(), IsPicture));
         ASSERT_EQ(1u, reference.m_files.count("phoenix-events.json"));
 
-        for (const std::string &nThreads : {"2", "7"})
+        for (const std::string nThreads : {"2", "7"})
         {
             std::vector<std::string> threaded(oneThread);
             threaded.insert(threaded.end(), {"--threads", nThreads});

@@ -142,7 +142,9 @@ TEST(ConcurrentInstances, RunsOnSeveralThreadsGiveTheOutputsOfARunAlone)
         {
             // The folder's record of the run's files names inodes, which differ from folder to folder.
             if ((file != "brellis-trees.h5") && (file != ".brellis-run-files"))
+            {
                 EXPECT_EQ(ReadFile(scratch / ("alone/" + file)), ReadFile(folder + "/" + file)) << folder << "/" << file;
+            }
         }
 
         const TreeFileReader sideBySide(folder + "/brellis-trees.h5");

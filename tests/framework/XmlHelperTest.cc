@@ -92,7 +92,7 @@ TEST(XmlHelper, RefusesANegativeNumberForAnUnsignedSettingRatherThanWrappingIt)
 
 TEST(XmlHelper, CommentOrTextSpellingTheKeyDoesNotHideTheSetting)
 {
-    for (const std::string &before : {"<!--Key-->", "Key", "<!--Key-->Key<!--Key-->"})
+    for (const std::string before : {"<!--Key-->", "Key", "<!--Key-->Key<!--Key-->"})
     {
         SCOPED_TRACE(before);
         Settings settings(before + "<Key>2</Key><Flag>1</Flag>");

@@ -1,5 +1,7 @@
 #include "Hdf5TreeFile.h"
 
+#include "Hdf5TreeReader.h"
+
 #include <hdf5.h>
 
 #include <algorithm>
@@ -345,6 +347,43 @@ bool CloseFile(Handle &file, const std::string &what, std::string &error)
     return true;
 }
 
+/// Whether the tree as written into a file that was already there reads back as it is: libhdf5 can accept writing into a
+/// damaged file and leave a tree that cannot be read, which must not count as saved.
+bool ReadsBack(const Tree &tree, const std::string &path, std::string &error)
+{
+    Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    Tree readTree(tree.GetName());
+    std::string readError;
+
+    if (!file.IsValid() || !Hdf5TreeReader::ReadTreeHoldingLock(file.Get(), tree.GetName(), readTree, readError))
+    {
+        error = "the tree written into the existing file does not read back" +
+                (readError.empty() ? std::string() : " (" + readError + ")");
+        return false;
+    }
+
+    const auto isSameVariable = [](const TreeVariable &lhs, const TreeVariable &rhs)
+    {
+        return (lhs.GetName() == rhs.GetName()) && (lhs.GetType() == rhs.GetType()) &&
+               (lhs.GetIntValues() == rhs.GetIntValues()) && (lhs.GetFloatValues() == rhs.GetFloatValues()) &&
+               (lhs.GetDoubleValues() == rhs.GetDoubleValues()) && (lhs.GetOffsets() == rhs.GetOffsets());
+    };
+
+    bool isSame((readTree.GetNEntries() == tree.GetNEntries()) && (readTree.GetVariables().size() == tree.GetVariables().size()));
+
+    for (const TreeVariable &variable : tree.GetVariables())
+    {
+        const std::vector<TreeVariable> &readVariables(readTree.GetVariables());
+        isSame = isSame && std::any_of(readVariables.begin(), readVariables.end(),
+                                       [&](const TreeVariable &readVariable) { return isSameVariable(variable, readVariable); });
+    }
+
+    if (!isSame)
+        error = "the tree written into the existing file reads back with other values";
+
+    return isSame;
+}
+
 } // namespace
 
 bool Hdf5TreeFile::IsValidName(const std::string &name)
@@ -419,7 +458,8 @@ bool Hdf5TreeFile::ReplaceTree(const Tree &tree, const std::string &path, const 
         heartbeat();
     }
 
-    return WriteTree(file.Get(), tree, heartbeat, error) && CloseFile(file, "the existing file", error);
+    return WriteTree(file.Get(), tree, heartbeat, error) && CloseFile(file, "the existing file", error) &&
+           ReadsBack(tree, path, error);
 }
 
 } // namespace kestova

@@ -246,6 +246,23 @@ bool AppendTree(const hid_t fileId, const std::string &treeName, std::vector<Tre
 
 } // namespace
 
+bool Hdf5TreeReader::ReadTreeHoldingLock(const std::int64_t fileId, const std::string &treeName, Tree &tree, std::string &error)
+{
+    std::vector<Tree> trees;
+
+    if (!AppendTree(static_cast<hid_t>(fileId), treeName, trees, error))
+        return false;
+
+    if (trees.empty())
+    {
+        error = "tree \"" + treeName + "\" is not in the file";
+        return false;
+    }
+
+    tree = std::move(trees.front());
+    return true;
+}
+
 bool Hdf5TreeReader::AppendTrees(const std::string &fileName, std::vector<Tree> &trees, std::string &error)
 {
     const std::lock_guard<std::mutex> lock(Hdf5TreeFile::GetLibraryMutex());

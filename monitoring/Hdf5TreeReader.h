@@ -2,6 +2,7 @@
 
 #include "Tree.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ public:
     /// in error, for a file that cannot be read as such a file or a variable whose type is not that of the tree's
     /// variable of the same name; trees may then hold part of the file.
     static bool AppendTrees(const std::string &fileName, std::vector<Tree> &trees, std::string &error);
+
+    /// Reads the tree of that name from an open file into tree (which must be empty and of that name), without taking
+    /// the library's lock: for a caller that holds it, such as a save checking what it wrote. False, with the reason
+    /// in error, when the file holds no such tree or it cannot be read.
+    static bool ReadTreeHoldingLock(const std::int64_t fileId, const std::string &treeName, Tree &tree, std::string &error);
 };
 
 } // namespace kestova

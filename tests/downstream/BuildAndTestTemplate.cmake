@@ -10,15 +10,7 @@ foreach(variable BUILD_DIR TEMPLATE_DIR WORK_DIR GENERATOR CXX_COMPILER)
     endif()
 endforeach()
 
-function(run_step description)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "${description} failed (${result}):\n${output}")
-    endif()
-
-    set(stepOutput "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunStep.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 string(RANDOM LENGTH 8 suffix)

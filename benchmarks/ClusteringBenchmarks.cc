@@ -54,6 +54,32 @@ double Median(std::vector<double> values)
     return (values.size() % 2) ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
+/// The timed iterations of a clustering benchmark: each times one library event (ProcessEvent alone; adding the hits
+/// and the reset stay outside) and then one run of the kernel on the same hits, so that both see the same machine.
+template <typename Kernel>
+void TimeLibraryAndKernel(benchmark::State &state, FrameworkInstance &instance, const HitSample &hitSample, Kernel &kernel,
+                          std::vector<double> &librarySeconds, std::vector<double> &kernelSeconds)
+{
+    for (auto _ : state)
+    {
+        instance.Require(hitSample.AddToEvent(instance.GetKestova()), "adding the hits");
+        const auto start(std::chrono::steady_clock::now());
+        const StatusCode statusCode(instance.ProcessEvent());
+        const auto stop(std::chrono::steady_clock::now());
+        instance.Require(statusCode, "processing the event");
+        instance.Require(instance.Reset(), "resetting");
+
+        const auto kernelStart(std::chrono::steady_clock::now());
+        kernel.Run(hitSample);
+        const auto kernelStop(std::chrono::steady_clock::now());
+        benchmark::DoNotOptimize(kernel.GetClusterOfHit().data());
+
+        state.SetIterationTime(SecondsBetween(start, stop));
+        librarySeconds.push_back(SecondsBetween(start, stop));
+        kernelSeconds.push_back(SecondsBetween(kernelStart, kernelStop));
+    }
+}
+
 /// CreateClustersAlgorithm alone, paired with the bare kernel on the same hits. Hits added through
 /// KestovaApi::CreateCaloHit and the reset stay outside the timed region, which is ProcessEvent of a configuration
 /// holding the one algorithm. A first, untimed event is checked against the kernel, and the program ends if they
@@ -84,25 +110,7 @@ void BenchmarkCreateClusters(benchmark::State &state, const SampleKey key)
     const std::vector<unsigned int> checkedClusterOfHit(kernel.GetClusterOfHit());
     std::vector<double> librarySeconds, kernelSeconds;
     const unsigned long long nCentroidComputationsBefore(KestovaApi::GetNClusterCentroidComputations());
-
-    for (auto _ : state)
-    {
-        instance.Require(hitSample.AddToEvent(instance.GetKestova()), "adding the hits");
-        const auto start(std::chrono::steady_clock::now());
-        const StatusCode statusCode(instance.ProcessEvent());
-        const auto stop(std::chrono::steady_clock::now());
-        instance.Require(statusCode, "processing the event");
-        instance.Require(instance.Reset(), "resetting");
-
-        const auto kernelStart(std::chrono::steady_clock::now());
-        kernel.Run(hitSample);
-        const auto kernelStop(std::chrono::steady_clock::now());
-        benchmark::DoNotOptimize(kernel.GetClusterOfHit().data());
-
-        state.SetIterationTime(SecondsBetween(start, stop));
-        librarySeconds.push_back(SecondsBetween(start, stop));
-        kernelSeconds.push_back(SecondsBetween(kernelStart, kernelStop));
-    }
+    TimeLibraryAndKernel(state, instance, hitSample, kernel, librarySeconds, kernelSeconds);
 
     if (kernel.GetClusterOfHit() != checkedClusterOfHit)
         FrameworkInstance::Abort("the bare kernel gives different clusters from one run to the next");
@@ -152,25 +160,7 @@ void BenchmarkCreateClustersInBlobs(benchmark::State &state, const unsigned int 
                                  " hits");
 
     std::vector<double> librarySeconds, kernelSeconds;
-
-    for (auto _ : state)
-    {
-        instance.Require(hitSample.AddToEvent(instance.GetKestova()), "adding the hits");
-        const auto start(std::chrono::steady_clock::now());
-        const StatusCode statusCode(instance.ProcessEvent());
-        const auto stop(std::chrono::steady_clock::now());
-        instance.Require(statusCode, "processing the event");
-        instance.Require(instance.Reset(), "resetting");
-
-        const auto kernelStart(std::chrono::steady_clock::now());
-        gridKernel.Run(hitSample);
-        const auto kernelStop(std::chrono::steady_clock::now());
-        benchmark::DoNotOptimize(gridKernel.GetClusterOfHit().data());
-
-        state.SetIterationTime(SecondsBetween(start, stop));
-        librarySeconds.push_back(SecondsBetween(start, stop));
-        kernelSeconds.push_back(SecondsBetween(kernelStart, kernelStop));
-    }
+    TimeLibraryAndKernel(state, instance, hitSample, gridKernel, librarySeconds, kernelSeconds);
 
     if (gridKernel.GetClusterOfHit() != linearKernel.GetClusterOfHit())
         FrameworkInstance::Abort("the bare grid kernel gives different clusters from one run to the next");

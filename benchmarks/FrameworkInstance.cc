@@ -3,7 +3,7 @@
 #include "Api/KestovaApi.h"
 #include "Brellis/ContentRegistration.h"
 
-#include "KestovaImpl.h"
+#include "Instance/KestovaImpl.h"
 
 #include <cstdlib>
 #include <iostream>

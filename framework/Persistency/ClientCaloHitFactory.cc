@@ -1,6 +1,7 @@
 #include "ClientCaloHitFactory.h"
 
-#include "KestovaImpl.h"
+// Up to the instance: the hit factory of event files is registered with it.
+#include "Instance/KestovaImpl.h"
 
 #include <typeinfo>
 

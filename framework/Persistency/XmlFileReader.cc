@@ -1,9 +1,9 @@
 #include "Persistency/XmlFileReader.h"
 
 #include "BufferedFileInput.h"
-#include "XmlLimits.h"
+#include "Configuration/XmlLimits.h"
 #include "XmlObjectFields.h"
-#include "XmlParsing.h"
+#include "Configuration/XmlParsing.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "XmlObjectFields.h"
 
-#include "XmlLimits.h"
-#include "XmlParsing.h"
+#include "Configuration/XmlLimits.h"
+#include "Configuration/XmlParsing.h"
 
 #include <algorithm>
 

@@ -4,7 +4,8 @@
 #include "Plugins/EnergyCorrectionPlugin.h"
 #include "Plugins/ParticleIdPlugin.h"
 
-#include "ContentCalls.h"
+// Up to the instance: every plugin call is counted with the content calls of the instance.
+#include "Instance/ContentCalls.h"
 
 namespace kestova
 {

@@ -1,7 +1,8 @@
 #include "Transactions/TransactionManager.h"
 
-#include "KestovaImpl.h"
-#include "ObjectAccess.h"
+// Up to the instance: a transaction moves objects between the lists of the instance it works for.
+#include "Instance/KestovaImpl.h"
+#include "Objects/ObjectAccess.h"
 
 #include <limits>
 #include <unordered_set>

@@ -2,8 +2,8 @@
 
 #include "Helpers/XmlHelper.h"
 
-#include "KestovaImpl.h"
-#include "ObjectAccess.h"
+#include "Instance/KestovaImpl.h"
+#include "Objects/ObjectAccess.h"
 
 #include <gtest/gtest.h>
 

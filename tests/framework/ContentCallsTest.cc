@@ -1,4 +1,4 @@
-#include "ContentCalls.h"
+#include "Instance/ContentCalls.h"
 
 #include "FrameworkHarness.h"
 

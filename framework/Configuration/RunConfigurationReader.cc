@@ -1,11 +1,12 @@
-#include "RunConfigurationReader.h"
+#include "Configuration/RunConfigurationReader.h"
 
 #include "Helpers/XmlHelper.h"
 
-#include "KestovaImpl.h"
-#include "SettingsAudit.h"
-#include "XmlLimits.h"
-#include "XmlParsing.h"
+// Up to the instance: the algorithms, tools and plugins read from the configuration are adopted by it.
+#include "Instance/KestovaImpl.h"
+#include "Configuration/SettingsAudit.h"
+#include "Configuration/XmlLimits.h"
+#include "Configuration/XmlParsing.h"
 
 #include <new>
 #include <sstream>

@@ -1,7 +1,8 @@
-#include "ObjectCreator.h"
+#include "Objects/ObjectCreator.h"
 
-#include "KestovaImpl.h"
-#include "ObjectAccess.h"
+// Up to the instance: a new object takes its pseudo layer from the instance's plugins and goes to its manager there.
+#include "Instance/KestovaImpl.h"
+#include "Objects/ObjectAccess.h"
 
 namespace kestova
 {

@@ -6,7 +6,7 @@
 #include "Plugins/PluginManager.h"
 #include "Xml/tinyxml.h"
 
-#include "ContentRegistry.h"
+#include "Instance/ContentRegistry.h"
 
 #include <map>
 #include <memory>

@@ -16,12 +16,12 @@
 #include "Plugins/PluginManager.h"
 #include "Plugins/PseudoLayerPlugin.h"
 
-#include "AlgorithmRunner.h"
-#include "ContentCalls.h"
-#include "ContentRegistry.h"
-#include "ObjectCreator.h"
-#include "ObjectManager.h"
-#include "RunConfigurationReader.h"
+#include "Instance/AlgorithmRunner.h"
+#include "Instance/ContentCalls.h"
+#include "Instance/ContentRegistry.h"
+#include "Objects/ObjectCreator.h"
+#include "Objects/ObjectManager.h"
+#include "Configuration/RunConfigurationReader.h"
 #include "Transactions/TransactionManager.h"
 
 #include <map>

@@ -1,6 +1,6 @@
-#include "ContentRegistry.h"
+#include "Instance/ContentRegistry.h"
 
-#include "KestovaImpl.h"
+#include "Instance/KestovaImpl.h"
 
 namespace kestova
 {

@@ -1,4 +1,4 @@
-#include "SettingsAudit.h"
+#include "Configuration/SettingsAudit.h"
 
 namespace kestova
 {

@@ -1,6 +1,6 @@
-#include "AlgorithmRunner.h"
+#include "Instance/AlgorithmRunner.h"
 
-#include "KestovaImpl.h"
+#include "Instance/KestovaImpl.h"
 
 #include <exception>
 #include <new>

@@ -1,4 +1,4 @@
-#include "XmlParsing.h"
+#include "Configuration/XmlParsing.h"
 
 namespace kestova
 {

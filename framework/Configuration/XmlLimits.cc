@@ -1,4 +1,4 @@
-#include "XmlLimits.h"
+#include "Configuration/XmlLimits.h"
 
 #include <algorithm>
 

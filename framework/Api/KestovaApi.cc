@@ -1,7 +1,7 @@
 #include "Api/KestovaApi.h"
 
-#include "KestovaImpl.h"
-#include "ObjectAccess.h"
+#include "Instance/KestovaImpl.h"
+#include "Objects/ObjectAccess.h"
 
 #include <cerrno>
 #include <cstring>

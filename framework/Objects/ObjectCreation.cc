@@ -6,9 +6,10 @@
 #include "Objects/Track.h"
 #include "Objects/Vertex.h"
 
-#include "KestovaImpl.h"
-#include "ObjectAccess.h"
-#include "RecordFields.h"
+// Up to the instance: content calls Create with a process, whose instance does the work and counts the call.
+#include "Instance/KestovaImpl.h"
+#include "Objects/ObjectAccess.h"
+#include "Objects/RecordFields.h"
 
 namespace object_creation
 {

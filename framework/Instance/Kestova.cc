@@ -1,6 +1,6 @@
 #include "Kestova/Kestova.h"
 
-#include "KestovaImpl.h"
+#include "Instance/KestovaImpl.h"
 
 namespace kestova
 {

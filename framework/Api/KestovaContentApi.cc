@@ -1,7 +1,7 @@
 #include "Api/KestovaContentApi.h"
 
-#include "KestovaImpl.h"
-#include "ObjectAccess.h"
+#include "Instance/KestovaImpl.h"
+#include "Objects/ObjectAccess.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "ObjectAccess.h"
+#include "Objects/ObjectAccess.h"
 
 namespace kestova
 {

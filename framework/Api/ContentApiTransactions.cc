@@ -1,6 +1,6 @@
 #include "Api/KestovaContentApi.h"
 
-#include "KestovaImpl.h"
+#include "Instance/KestovaImpl.h"
 
 namespace kestova
 {

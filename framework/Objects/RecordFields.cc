@@ -1,4 +1,4 @@
-#include "RecordFields.h"
+#include "Objects/RecordFields.h"
 
 // Each field as it is written in the record, so that messages name it as the content code does.
 #define RETURN_IF_UNSET(field)                                                                                                   \

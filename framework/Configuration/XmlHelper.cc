@@ -1,7 +1,8 @@
 #include "Helpers/XmlHelper.h"
 
-#include "KestovaImpl.h"
-#include "SettingsAudit.h"
+// Up to the instance: a settings reader marks what it read in the audit of the instance reading the settings.
+#include "Instance/KestovaImpl.h"
+#include "Configuration/SettingsAudit.h"
 
 namespace kestova
 {

@@ -1,6 +1,6 @@
-#include "KestovaImpl.h"
+#include "Instance/KestovaImpl.h"
 
-#include "ObjectAccess.h"
+#include "Objects/ObjectAccess.h"
 
 namespace kestova
 {

@@ -46,6 +46,34 @@ bool IsInLibrary(void *const pHandle, const void *const pAddress)
            (pLibraryMap == pAddressMap);
 }
 
+/// What the symbol at the address is when it is not a function, as the library's symbol table tells ("a variable
+/// (an object of 4 bytes)"); empty for a function, and when the table says nothing about it.
+std::string DescribeIfNotAFunction(const void *const pAddress)
+{
+    void *pSymbolEntry(nullptr);
+    Dl_info info;
+
+    if ((0 == dladdr1(pAddress, &info, &pSymbolEntry, RTLD_DL_SYMENT)) || !pSymbolEntry)
+        return std::string();
+
+    const ElfW(Sym) *const pSymbol(static_cast<const ElfW(Sym) *>(pSymbolEntry));
+    const unsigned int symbolType(ELF64_ST_TYPE(pSymbol->st_info));
+
+    switch (symbolType)
+    {
+    case STT_FUNC:
+    case STT_GNU_IFUNC:
+        return std::string();
+    case STT_OBJECT:
+    case STT_COMMON:
+        return "a variable (an object of " + std::to_string(pSymbol->st_size) + " bytes)";
+    case STT_TLS:
+        return "a thread-local variable";
+    default:
+        return "a symbol not marked as code (ELF symbol type " + std::to_string(symbolType) + ")";
+    }
+}
+
 } // namespace
 
 bool LoadContentLibrary(const Kestova &kestova, const std::string &libraryName, std::string &errorMessage)
@@ -71,6 +99,16 @@ bool LoadContentLibrary(const Kestova &kestova, const std::string &libraryName, 
     {
         errorMessage = std::string("defines no ") + REGISTRATION_FUNCTION_NAME +
                        " function of its own (extern \"C\", declared in Brellis/ContentRegistration.h)";
+        return false;
+    }
+
+    // Calling data as code would crash the program, or run whatever its bytes happen to mean.
+    const std::string notAFunction(DescribeIfNotAFunction(pSymbol));
+
+    if (!notAFunction.empty())
+    {
+        errorMessage = std::string(REGISTRATION_FUNCTION_NAME) + " is " + notAFunction +
+                       ", not a function (extern \"C\", declared in Brellis/ContentRegistration.h)";
         return false;
     }
 

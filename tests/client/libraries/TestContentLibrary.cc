@@ -1,9 +1,13 @@
 // A content library for the tests of brellis-run --load. What its registration does is chosen when it is built:
 // GREETING_TYPE="Name" registers an algorithm of that type, which prints one line per event naming its type;
-// REGISTRATION_FAILS returns a failure, REGISTRATION_THROWS throws, NO_REGISTRATION_FUNCTION defines none.
+// REGISTRATION_FAILS returns a failure, REGISTRATION_THROWS throws, NO_REGISTRATION_FUNCTION defines none, and
+// REGISTRATION_IS_A_VARIABLE defines a variable of that name in place of the function.
 #include "Api/KestovaApi.h"
-#include "Brellis/ContentRegistration.h"
 #include "Kestova/Algorithm.h"
+
+#if !defined(REGISTRATION_IS_A_VARIABLE)
+#include "Brellis/ContentRegistration.h"
+#endif
 
 #include <iostream>
 
@@ -48,6 +52,9 @@ StatusCode BrellisRegisterContent(const Kestova &)
 {
     throw StatusCodeException(STATUS_CODE_NOT_INITIALIZED);
 }
+#elif defined(REGISTRATION_IS_A_VARIABLE)
+// Data, not code: calling it as the function would jump into memory that may not be executed.
+extern "C" int BrellisRegisterContent = 1;
 #elif !defined(NO_REGISTRATION_FUNCTION)
 #error "choose what the registration does"
 #endif

@@ -8,6 +8,7 @@
 #include "Configuration/XmlLimits.h"
 #include "Configuration/XmlParsing.h"
 
+#include <algorithm>
 #include <new>
 #include <sstream>
 
@@ -27,6 +28,39 @@ std::string Describe(const TiXmlElement *const pXmlElement)
 
     description << ">";
     return description.str();
+}
+
+/// Why a text in which the XML parser found no markup at all is not XML: what it begins with, and where.
+std::string DescribeNonXmlText(const std::string &xmlText)
+{
+    static const std::string BYTE_ORDER_MARK("\xEF\xBB\xBF");
+    static const std::size_t N_CHARACTERS_SHOWN(16);
+    const std::size_t textStart((0 == xmlText.compare(0, BYTE_ORDER_MARK.size(), BYTE_ORDER_MARK)) ? BYTE_ORDER_MARK.size() : 0);
+    const std::size_t start(xmlText.find_first_not_of(" \t\r\n", textStart));
+
+    if (std::string::npos == start)
+        return "not an XML file: it holds only white space";
+
+    std::ostringstream shown;
+
+    for (std::size_t i = start; (i < xmlText.size()) && (i < start + N_CHARACTERS_SHOWN) && ('\n' != xmlText[i]); ++i)
+    {
+        const unsigned char character(static_cast<unsigned char>(xmlText[i]));
+
+        if ((character >= 0x20) && (character < 0x7F) && (character != '\\') && (character != '"'))
+        {
+            shown << xmlText[i];
+        }
+        else
+        {
+            static const char *const HEX_DIGITS("0123456789abcdef");
+            shown << "\\x" << HEX_DIGITS[character >> 4] << HEX_DIGITS[character & 0xF];
+        }
+    }
+
+    const std::size_t line(1 + static_cast<std::size_t>(std::count(xmlText.begin(), xmlText.begin() + start, '\n')));
+    return "not an XML file: it begins with \"" + shown.str() + "\" at line " + std::to_string(line) +
+           ", where XML begins with \"<\"";
 }
 
 } // namespace
@@ -103,6 +137,10 @@ StatusCode RunConfigurationReader::ReadConfiguration(const std::string &xmlText)
         const std::lock_guard<std::mutex> parseLock(GetXmlParseMutex());
         document.Parse(xmlText.c_str());
     }
+
+    // The parser calls a text without any markup an empty document.
+    if (document.Error() && (TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY == document.ErrorId()))
+        return this->ConfigurationError(nullptr, DescribeNonXmlText(xmlText), STATUS_CODE_FAILURE);
 
     if (document.Error())
     {

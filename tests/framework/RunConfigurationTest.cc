@@ -135,6 +135,12 @@ TEST(RunConfiguration, UnreadableOrMalformedFileIsNamedInTheMessage)
         {WriteFile("empty.xml", ""), STATUS_CODE_FAILURE, "not a readable XML file: it is empty"},
         {WriteFile("not-xml.xml", "<kestova><algorithm type=\"Counter\"></kestova"), STATUS_CODE_FAILURE,
          "not a readable XML file"},
+        // Text without any markup, which the parser reports as an empty document.
+        {WriteFile("settings.txt", "\xEF\xBB\xBF\n  IsMonitoringEnabled = true\n"), STATUS_CODE_FAILURE,
+         "not an XML file: it begins with \"IsMonitoringEnab\" at line 2, where XML begins with \"<\""},
+        {WriteFile("events.bin", std::string("KestovaEventFile\x01\0\0\0", 20)), STATUS_CODE_FAILURE,
+         "not an XML file: it begins with \"KestovaEventFile\" at line 1"},
+        {WriteFile("blank.xml", " \n\t\r\n"), STATUS_CODE_FAILURE, "not an XML file: it holds only white space"},
         {"/dev/zero", STATUS_CODE_FAILURE, "not a usable XML file: it is larger than 16 MiB"},
         {WriteFile("doctype.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE kestova [\n<!ELEMENT kestova ANY>\n]>\n<kestova/>\n"),
          STATUS_CODE_FAILURE, "the DOCTYPE at line 2 has an internal subset (\"[...]\"), which the XML reader cannot read"},

@@ -149,6 +149,45 @@ TEST(CreateAdditionalCaloHitsAlgorithm, EachEventTakesThreeDrawsForItsCentreAndT
     }
 }
 
+TEST(CreateAdditionalCaloHitsAlgorithm, CentresOfTheShippedSequenceStayBitForBitOverManyEvents)
+{
+    // The engine's sequence of config/additional-hits.xml (50 hits, so 153 draws an event, in a world of 1000), with
+    // every hit at its centre. A centre computed otherwise than in single precision lands an ULP away only now and
+    // then (in double precision: x of events 6, 12 and 25), so a few events pin too little of the event files.
+    AdditionalHitsHarness harness(
+        AdditionalHitsElement("<NCaloHitsToMake>50</NCaloHitsToMake>", KEEP_CURRENT,
+                              "<WorldSideLength>1000</WorldSideLength><GroupSideLength>0</GroupSideLength>"));
+    const std::vector<std::vector<float>> centres{
+        {447.70245f, 333.99463f, -403.38345f}, {-172.26382f, -362.77576f, -497.37387f},
+        {-43.835373f, -187.0675f, -89.67614f}, {251.25938f, -422.3091f, -73.62541f},
+        {-152.64886f, 155.81882f, -281.36157f}, {332.98035f, -242.73619f, 296.76663f},
+        {-329.97705f, -123.182594f, 103.28299f}, {389.323f, 487.1416f, 403.01584f},
+        {-210.5287f, 452.18002f, 58.21693f}, {138.77249f, 179.87376f, 242.76668f},
+        {35.704075f, 219.49399f, -204.12808f}, {-155.76657f, 199.66942f, 50.824047f},
+        {-421.1928f, -483.9306f, -100.22515f}, {-264.73328f, -469.582f, -479.05453f},
+        {240.2919f, -282.90356f, 449.20074f}, {-54.797737f, 354.4324f, -70.30675f},
+        {165.02684f, -28.728216f, 412.26697f}, {285.84485f, -195.25877f, 272.67236f},
+        {-346.39f, 483.70642f, -307.16467f}, {-52.010685f, -256.3249f, 122.67172f},
+        {150.53355f, 187.01434f, 241.57715f}, {462.00543f, 266.1071f, -325.7413f},
+        {491.29898f, 397.30417f, 144.1303f}, {-29.73172f, -117.274345f, -176.65956f},
+        {157.40604f, -366.62357f, 167.17041f}, {-349.86948f, -499.51508f, -63.45567f},
+        {255.18501f, -51.570477f, 224.54625f}, {77.08597f, 162.1989f, -0.049859285f},
+        {301.28403f, 291.44412f, -408.7409f}, {306.07922f, -336.09177f, 306.39993f},
+        {430.03677f, -18.89509f, 347.94916f}, {2.193272f, 2.558589f, 380.31787f}};
+
+    for (std::size_t event = 0; event < centres.size(); ++event)
+    {
+        SCOPED_TRACE("event " + std::to_string(event));
+        ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+        ASSERT_EQ(50u, harness.m_caloHits.size());
+
+        for (const ExampleCaloHit *const pCaloHit : harness.m_caloHits)
+            ExpectPosition(centres[event][0], centres[event][1], centres[event][2], pCaloHit);
+
+        ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Reset());
+    }
+}
+
 TEST(CreateAdditionalCaloHitsAlgorithm, EventWithoutHitsStillTakesTheThreeDrawsOfItsCentre)
 {
     FrameworkHarness harness;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 namespace kestova
 {
@@ -142,18 +143,58 @@ void AppendHits(CollectionSet &hits, const DisplayList &displayList, const std::
     }
 }
 
+/// Calo hits of colours of their own, one collection per colour (in the order in which the colours first come), named
+/// after the list and the colour: Phoenix draws a whole collection in the colour of its first hit, and the colours of
+/// a list are few (a cycle, particle kinds, or steps of energy), where a collection per hit would not scale.
+void AppendCaloHitsByColor(CollectionSet &hits, const DisplayList &displayList)
+{
+    const std::vector<DisplayList::Element> &elements(displayList.GetElements());
+    std::vector<std::uint32_t> colors;
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> elementsByColor;
+
+    for (std::size_t index = 0; index < elements.size(); ++index)
+    {
+        std::vector<std::size_t> &colorElements(elementsByColor[elements[index].m_color]);
+
+        if (colorElements.empty())
+            colors.push_back(elements[index].m_color);
+
+        colorElements.push_back(index);
+    }
+
+    for (const std::uint32_t rgb : colors)
+    {
+        std::string &out(hits.Begin(displayList.GetName() + " " + ColorPalette::ToHex(rgb)));
+
+        for (const std::size_t index : elementsByColor[rgb])
+            AppendHits(hits, displayList, elements[index].m_firstHit, elements[index].m_nHits, rgb, out);
+
+        hits.End();
+    }
+}
+
 void AppendHitCollections(CollectionSet &hits, const DisplayList &displayList)
 {
     const std::vector<DisplayList::Element> &elements(displayList.GetElements());
     const bool isCaloHitList(displayList.GetKind() == DisplayList::CALO_HITS);
 
-    // Phoenix draws a whole collection in the colour of its first hit, so elements of colours of their own each get a
-    // collection; calo hits stay one collection, as a collection per hit would not scale.
+    if (displayList.HasElementColors() && isCaloHitList && !elements.empty())
+    {
+        AppendCaloHitsByColor(hits, displayList);
+        return;
+    }
+
+    // Phoenix draws a whole collection in the colour of its first hit, so the clusters or pfos of colours of their own
+    // each get a collection; an element without hits (a track, a pfo of tracks only) gets none.
     if (displayList.HasElementColors() && !isCaloHitList)
     {
         for (std::size_t index = 0; index < elements.size(); ++index)
         {
             const DisplayList::Element &element(elements[index]);
+
+            if (0 == element.m_nHits)
+                continue;
+
             std::string &out(
                 hits.Begin(displayList.GetName() + " " + displayList.GetElementNoun() + " " + std::to_string(index)));
             AppendHits(hits, displayList, element.m_firstHit, element.m_nHits, element.m_color, out);

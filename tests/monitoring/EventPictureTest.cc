@@ -229,9 +229,17 @@ TEST_F(EventPictureTest, ListNamesAreEscapedInThePictureAndThePhoenixFile)
     EXPECT_EQ(shownName, TextOf(names[1]));
     EXPECT_EQ(phoenixName, PageDataOf(ReadWholeFile(m_pictureFolder + "/event_0.html"))["lists"][0]["name"]);
 
+    // A colour per hit: a collection per colour, each named after the list and its colour.
     const nlohmann::ordered_json phoenix(this->ParsePhoenixFile());
-    ASSERT_TRUE(phoenix["Event 0"]["Hits"].contains(phoenixName)) << phoenix["Event 0"]["Hits"].dump();
-    EXPECT_EQ(6u, phoenix["Event 0"]["Hits"][phoenixName].size());
+    std::size_t nPhoenixHits(0);
+
+    for (const auto &[collectionName, hits] : phoenix["Event 0"]["Hits"].items())
+    {
+        EXPECT_EQ(0u, collectionName.find(phoenixName + " #")) << collectionName;
+        nPhoenixHits += hits.size();
+    }
+
+    EXPECT_EQ(6u, nPhoenixHits);
 }
 
 TEST_F(EventPictureTest, PhoenixFileHoldsTheEventWithACollectionPerColouredCluster)

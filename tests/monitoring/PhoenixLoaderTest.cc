@@ -1,6 +1,7 @@
 // A run's Phoenix file, loaded by the Phoenix event display's own loader in headless Chromium
 // (tests/browser/check-phoenix-file.mjs): every collection is compared with what the framework held.
 
+#include "ColorPalette.h"
 #include "EventObjectBuilder.h"
 #include "FrameworkHarness.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
@@ -123,7 +124,21 @@ TEST(PhoenixLoader, PhoenixsOwnLoaderDrawsEveryCollectionOfARunWherePositiveAndN
                               return STATUS_CODE_SUCCESS;
                           });
 
-    // What the two views must show, read from the framework's lists as they stand after both.
+    // A third, with a colour per hit and per track.
+    harness.RegisterProbe("ShowColourPerHit",
+                          [&](const Algorithm &algorithm)
+                          {
+                              const CaloHitList *pCaloHitList(nullptr);
+                              const TrackList *pTrackList(nullptr);
+                              RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+                              RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pTrackList));
+                              KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "AutoHits", AUTO);
+                              KestovaMonitoringApi::VisualizeTracks(algorithm.GetKestova(), pTrackList, "AutoTracks", AUTO);
+                              KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+                              return STATUS_CODE_SUCCESS;
+                          });
+
+    // What the three views must show, read from the framework's lists as they stand after both.
     harness.RegisterProbe(
         "Expect",
         [&](const Algorithm &algorithm)
@@ -193,6 +208,28 @@ TEST(PhoenixLoader, PhoenixsOwnLoaderDrawsEveryCollectionOfARunWherePositiveAndN
             }
 
             expected[key + ", view 2"] = json{{"eventNumber", eventNumber}, {"collections", autoCollections}};
+
+            // Each hit in the colour of its place in the list, as the event page draws it: a collection per colour.
+            // The tracks make no hit collections.
+            json hitCollections{
+                {"AutoTracks", Collection("Tracks", "auto", "tracks",
+                                          Segments(
+                                              *pTrackList, [](const Track &track) { return track.GetPositionAtStart(); },
+                                              [](const Track &track) { return track.GetPositionAtEnd(); }))}};
+            index = 0;
+
+            for (const CaloHit *const pCaloHit : *pCaloHitList)
+            {
+                const std::uint32_t rgb(ColorPalette::GetIteratedColor(index++));
+                json &collection(hitCollections[std::string("AutoHits ") + ColorPalette::ToHex(rgb)]);
+
+                if (collection.is_null())
+                    collection = Collection("Hits", rgb, "points", json::array());
+
+                collection["points"].push_back(ToJson(pCaloHit->GetPositionVector()));
+            }
+
+            expected[key + ", view 3"] = json{{"eventNumber", eventNumber}, {"collections", hitCollections}};
             return STATUS_CODE_SUCCESS;
         });
 
@@ -202,7 +239,7 @@ TEST(PhoenixLoader, PhoenixsOwnLoaderDrawsEveryCollectionOfARunWherePositiveAndN
         "<DisplayCurrentTracks>true</DisplayCurrentTracks><DisplayCurrentMCParticles>true</DisplayCurrentMCParticles>"
         "<DisplayCurrentClusters>true</DisplayCurrentClusters><DisplayCurrentVertices>true</DisplayCurrentVertices>"
         "<DisplayCurrentPfos>true</DisplayCurrentPfos></algorithm>"
-        "<algorithm type=\"ShowColourPerCluster\"/><algorithm type=\"Expect\"/>",
+        "<algorithm type=\"ShowColourPerCluster\"/><algorithm type=\"ShowColourPerHit\"/><algorithm type=\"Expect\"/>",
         "<IsMonitoringEnabled>true</IsMonitoringEnabled><MonitoringOutputDirectory>" + directory.GetPath() +
             "</MonitoringOutputDirectory>");
 

@@ -1,18 +1,16 @@
 #include "EventFileOutput.h"
 
+#include "OutputFiles/OutputFile.h"
 #include "Persistency/BinaryFileWriter.h"
 #include "Persistency/XmlFileWriter.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,51 +22,6 @@ using namespace kestova;
 namespace
 {
 
-/// The permissions that a new file gets from the process's umask.
-mode_t GetNewFileMode()
-{
-    const mode_t mask(umask(022));
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-/// The file that writing to the path writes: its symbolic links followed, link after link (at most 40, as the system
-/// does), to a target that need not exist yet.
-std::string ResolveLinks(const std::string &path)
-{
-    std::filesystem::path resolved(path);
-
-    for (int nLinks = 0; nLinks < 40; ++nLinks)
-    {
-        std::error_code errorCode;
-
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(resolved, errorCode)))
-            break;
-
-        const std::filesystem::path target(std::filesystem::read_symlink(resolved, errorCode));
-
-        if (errorCode)
-            break;
-
-        resolved = target.is_absolute() ? target : resolved.parent_path() / target;
-    }
-
-    return resolved.string();
-}
-
-/// Why this process may not replace the existing regular file, or empty when it may.
-std::string GetReplaceProblem(const std::string &path, const struct stat &fileStat)
-{
-    if (0 != faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS))
-        return std::string("this user may not write it (") + std::strerror(errno) + ")";
-
-    if ((fileStat.st_uid != geteuid()) && (0 != geteuid()))
-        return "it belongs to another user (uid " + std::to_string(fileStat.st_uid) +
-               "), and a replacement written by this user would take it from them";
-
-    return std::string();
-}
-
 long long GetFileSize(const std::string &path)
 {
     struct stat fileStat;
@@ -77,21 +30,9 @@ long long GetFileSize(const std::string &path)
 
 } // namespace
 
-EventFileOutput::~EventFileOutput()
+const std::string &EventFileOutput::GetWrittenFileName() const
 {
-    if (m_pFileWriter)
-    {
-        m_pFileWriter.reset();
-
-        if (!m_temporaryFileName.empty())
-            std::remove(m_temporaryFileName.c_str());
-    }
-
-    if (m_lockFd >= 0)
-    {
-        unlink(m_lockFileName.c_str());
-        close(m_lockFd);
-    }
+    return m_workingFile.IsCreated() ? m_workingFile.GetPath() : m_targetFileName;
 }
 
 bool EventFileOutput::Open(const std::string &fileName, std::string &errorMessage)
@@ -106,15 +47,15 @@ bool EventFileOutput::Open(const std::string &fileName, std::string &errorMessag
     }
 
     m_fileName = fileName;
-    m_targetFileName = ResolveLinks(fileName);
-    m_temporaryFileName.clear();
+    m_targetFileName = OutputFile::ResolveLinks(fileName);
+    m_workingFile.Remove();
     struct stat targetStat;
     const bool targetExists(0 == stat(m_targetFileName.c_str(), &targetStat));
 
     // A device or a pipe (/dev/null, a FIFO) is written as it stands: it cannot be replaced, and must not be.
     if (!targetExists || S_ISREG(targetStat.st_mode))
     {
-        const std::string problem(targetExists ? GetReplaceProblem(m_targetFileName, targetStat) : std::string());
+        const std::string problem(OutputFile::GetReplaceProblem(m_targetFileName));
 
         if (!problem.empty())
         {
@@ -122,32 +63,24 @@ bool EventFileOutput::Open(const std::string &fileName, std::string &errorMessag
             return false;
         }
 
-        if (!this->Lock(errorMessage))
-            return false;
+        std::string detail;
+        const OutputLock::Outcome lockOutcome(m_lock.Acquire(m_targetFileName, OutputLock::DO_NOT_WAIT, detail));
 
-        const std::filesystem::path target(m_targetFileName);
-        const std::string pattern((target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string());
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const int fd(mkstemp(buffer.data()));
-
-        if (fd < 0)
+        if (OutputLock::HELD_ELSEWHERE == lockOutcome)
         {
-            errorMessage = fileName + ": cannot be opened for writing (" + std::strerror(errno) + ")";
+            errorMessage = m_fileName + ": another run is writing it (its lock " + OutputLock::GetLockPath(m_targetFileName) +
+                           " is held by " + detail + ")";
             return false;
         }
 
-        // The file keeps the owner (where root can give it back) and permissions of the one it replaces, or gets those
-        // of a new file.
-        if (targetExists && ((targetStat.st_uid != geteuid()) || (targetStat.st_gid != getegid())))
-            (void)!fchown(fd, targetStat.st_uid, targetStat.st_gid);
-
-        fchmod(fd, targetExists ? (targetStat.st_mode & 07777) : GetNewFileMode());
-        close(fd);
-        m_temporaryFileName = buffer.data();
+        if ((OutputLock::LOCKED != lockOutcome) || !m_workingFile.Create(m_targetFileName, detail))
+        {
+            errorMessage = fileName + ": cannot be opened for writing (" + detail + ")";
+            return false;
+        }
     }
 
-    const std::string writtenFileName(m_temporaryFileName.empty() ? m_targetFileName : m_temporaryFileName);
+    const std::string &writtenFileName(this->GetWrittenFileName());
     std::string extension(given.extension().string());
     std::transform(extension.begin(), extension.end(), extension.begin(), [](const unsigned char c) { return std::tolower(c); });
     m_isXml = (".xml" == extension);
@@ -165,67 +98,13 @@ bool EventFileOutput::Open(const std::string &fileName, std::string &errorMessag
     {
         errorMessage = this->GetLastErrorMessage();
         m_pFileWriter.reset();
-
-        if (!m_temporaryFileName.empty())
-            std::remove(m_temporaryFileName.c_str());
-
+        m_workingFile.Remove();
         return false;
     }
 
     // The writer has flushed its header.
-    m_wholeEventsSize = m_temporaryFileName.empty() ? 0 : GetFileSize(m_temporaryFileName);
+    m_wholeEventsSize = m_workingFile.IsCreated() ? GetFileSize(m_workingFile.GetPath()) : 0;
     return true;
-}
-
-bool EventFileOutput::Lock(std::string &errorMessage)
-{
-    const std::filesystem::path target(m_targetFileName);
-    m_lockFileName = (target.parent_path() / ("." + target.filename().string() + ".lock")).string();
-
-    while (true)
-    {
-        // A lock file left behind by another user of the folder may be readable only: it locks all the same.
-        int fd(open(m_lockFileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-
-        if ((fd < 0) && (EACCES == errno))
-            fd = open(m_lockFileName.c_str(), O_RDONLY | O_CLOEXEC);
-
-        if (fd < 0)
-        {
-            errorMessage = m_fileName + ": cannot be opened for writing (" + std::strerror(errno) + ")";
-            return false;
-        }
-
-        if (0 != flock(fd, LOCK_EX | LOCK_NB))
-        {
-            char holder[256] = {0};
-            const ssize_t nRead(pread(fd, holder, sizeof(holder) - 1, 0));
-            close(fd);
-            std::string holderText((nRead > 0) ? std::string(holder, static_cast<std::size_t>(nRead)) : "another process");
-            holderText.erase(std::remove(holderText.begin(), holderText.end(), '\n'), holderText.end());
-            errorMessage =
-                m_fileName + ": another run is writing it (its lock " + m_lockFileName + " is held by " + holderText + ")";
-            return false;
-        }
-
-        // The holder before us removes the lock file as it releases it: the lock is ours only if the name still leads
-        // to the file we locked.
-        struct stat lockedStat, namedStat;
-
-        if ((0 == fstat(fd, &lockedStat)) && (0 == stat(m_lockFileName.c_str(), &namedStat)) &&
-            (lockedStat.st_dev == namedStat.st_dev) && (lockedStat.st_ino == namedStat.st_ino))
-        {
-            char hostName[256] = {0};
-            gethostname(hostName, sizeof(hostName) - 1);
-            const std::string holder("process " + std::to_string(getpid()) + " on " + hostName + "\n");
-            (void)!ftruncate(fd, 0);
-            (void)!pwrite(fd, holder.data(), holder.size(), 0);
-            m_lockFd = fd;
-            return true;
-        }
-
-        close(fd);
-    }
 }
 
 StatusCode EventFileOutput::WriteEvent(const Kestova &kestova)
@@ -236,9 +115,9 @@ StatusCode EventFileOutput::WriteEvent(const Kestova &kestova)
     {
         m_hasWriteFailed = true;
     }
-    else if (!m_temporaryFileName.empty())
+    else if (m_workingFile.IsCreated())
     {
-        m_wholeEventsSize = GetFileSize(m_temporaryFileName);
+        m_wholeEventsSize = GetFileSize(m_workingFile.GetPath());
     }
 
     return statusCode;
@@ -247,7 +126,7 @@ StatusCode EventFileOutput::WriteEvent(const Kestova &kestova)
 std::string EventFileOutput::GetLastErrorMessage() const
 {
     const std::string message(m_pFileWriter ? m_pFileWriter->GetLastErrorMessage() : std::string());
-    const std::string writtenPrefix((m_temporaryFileName.empty() ? m_targetFileName : m_temporaryFileName) + ": ");
+    const std::string writtenPrefix(this->GetWrittenFileName() + ": ");
 
     if (0 == message.compare(0, writtenPrefix.size(), writtenPrefix))
         return m_fileName + ": " + message.substr(writtenPrefix.size());
@@ -257,9 +136,11 @@ std::string EventFileOutput::GetLastErrorMessage() const
 
 bool EventFileOutput::CutAfterLastWholeEvent(std::string &errorMessage) const
 {
-    if ((m_wholeEventsSize < 0) || (0 != truncate(m_temporaryFileName.c_str(), static_cast<off_t>(m_wholeEventsSize))))
+    std::string reason;
+
+    if (!m_workingFile.CutBack(m_wholeEventsSize, reason))
     {
-        errorMessage = m_fileName + ": the event that failed cannot be cut off (" + std::strerror(errno) + ")";
+        errorMessage = m_fileName + ": the event that failed cannot be cut off (" + reason + ")";
         return false;
     }
 
@@ -269,7 +150,7 @@ bool EventFileOutput::CutAfterLastWholeEvent(std::string &errorMessage) const
     // The XML root is closed as the writer closes it; where even that cannot be written, the file ends unclosed after
     // its last whole event, which the reader takes as a clean end.
     const std::string closingTag("</KestovaEventFile>\n");
-    const int fd(open(m_temporaryFileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    const int fd(open(m_workingFile.GetPath().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     const bool isClosed((fd >= 0) &&
                         (static_cast<ssize_t>(closingTag.size()) == write(fd, closingTag.data(), closingTag.size())));
 
@@ -277,7 +158,7 @@ bool EventFileOutput::CutAfterLastWholeEvent(std::string &errorMessage) const
         close(fd);
 
     if (!isClosed)
-        (void)!truncate(m_temporaryFileName.c_str(), static_cast<off_t>(m_wholeEventsSize));
+        (void)m_workingFile.CutBack(m_wholeEventsSize, reason);
 
     return true;
 }
@@ -288,7 +169,7 @@ bool EventFileOutput::Commit(std::string &errorMessage)
     const std::string closeMessage(this->GetLastErrorMessage());
     m_pFileWriter.reset();
 
-    if (m_temporaryFileName.empty())
+    if (!m_workingFile.IsCreated())
     {
         errorMessage = closeMessage;
         return STATUS_CODE_SUCCESS == closeStatusCode;
@@ -307,23 +188,21 @@ bool EventFileOutput::Commit(std::string &errorMessage)
         isComplete = false;
     }
 
-    const int fd(isComplete ? open(m_temporaryFileName.c_str(), O_RDONLY | O_CLOEXEC) : -1);
-    const bool isSynced((fd >= 0) && (0 == fsync(fd)));
+    const std::string workingFileName(m_workingFile.GetPath());
+    std::string reason;
 
-    if (fd >= 0)
-        close(fd);
-
-    if (!isComplete || !isSynced)
+    if (!isComplete || !m_workingFile.Flush(reason))
     {
+        m_workingFile.Keep();
         errorMessage = (isComplete ? m_fileName + ": cannot be flushed to disk" : errorMessage) + "; the events written are in " +
-                       m_temporaryFileName;
+                       workingFileName;
         return false;
     }
 
-    if (0 != std::rename(m_temporaryFileName.c_str(), m_targetFileName.c_str()))
+    if (!m_workingFile.Commit(true, reason))
     {
-        errorMessage = m_fileName + ": cannot be put in place (" + std::strerror(errno) + "); the events written are in " +
-                       m_temporaryFileName;
+        m_workingFile.Keep();
+        errorMessage = m_fileName + ": cannot be put in place (" + reason + "); the events written are in " + workingFileName;
         return false;
     }
 

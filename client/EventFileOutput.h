@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputFiles/OutputLock.h"
+#include "OutputFiles/WorkingFile.h"
 #include "Persistency/FileWriter.h"
 
 #include <memory>
@@ -26,7 +28,7 @@ public:
     EventFileOutput() = default;
 
     /// Removes the temporary file if the output was never committed, and releases the lock.
-    ~EventFileOutput();
+    ~EventFileOutput() = default;
 
     EventFileOutput(const EventFileOutput &) = delete;
     EventFileOutput &operator=(const EventFileOutput &) = delete;
@@ -46,17 +48,17 @@ public:
     bool Commit(std::string &errorMessage);
 
 private:
-    /// Takes the lock beside the target; false, with a message naming the holder, when another run holds it.
-    bool Lock(std::string &errorMessage);
-
     /// Cuts the temporary file back to its last whole event after a failed write, and completes it.
     bool CutAfterLastWholeEvent(std::string &errorMessage) const;
 
-    std::string m_fileName;          ///< as given
-    std::string m_targetFileName;    ///< the file replaced in the end: the given one, or the target of its links
-    std::string m_temporaryFileName; ///< empty when the target is written directly
-    std::string m_lockFileName;
-    int m_lockFd = -1;
+    /// The path that the writer writes: the working file, or the target itself when it is written directly.
+    const std::string &GetWrittenFileName() const;
+
+    std::string m_fileName;       ///< as given
+    std::string m_targetFileName; ///< the file replaced in the end: the given one, or the target of its links
+    // Destroyed in this order: the writer closes its file before the working file goes, and the lock goes last.
+    kestova::OutputLock m_lock;
+    kestova::WorkingFile m_workingFile; ///< not created when the target is written directly
     std::unique_ptr<kestova::FileWriter> m_pFileWriter;
     bool m_isXml = false;
     bool m_hasWriteFailed = false;

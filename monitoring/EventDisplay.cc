@@ -1,7 +1,7 @@
 #include "EventDisplay.h"
 
 #include "HtmlPictureWriter.h"
-#include "OutputFile.h"
+#include "OutputFiles/OutputFile.h"
 #include "PhoenixJsonWriter.h"
 
 #include <filesystem>

@@ -4,7 +4,7 @@
 #include "Hdf5TreeReader.h"
 #include "Kestova/Kestova.h"
 #include "MonitoringRegistry.h"
-#include "OutputFile.h"
+#include "OutputFiles/WorkingFile.h"
 #include "TreeFileSaver.h"
 
 #include <cstdio>
@@ -290,23 +290,22 @@ bool KestovaMonitoringApi::MergeTreeFiles(const std::vector<std::string> &sliceF
 
     // Each tree joins a working file beside the target, which takes the name once it is complete, unless a file took
     // it meanwhile.
-    std::string workingFileName;
+    WorkingFile workingFile;
 
-    if (!OutputFile::CreateTemporaryBeside(fileName, workingFileName, error))
+    if (!workingFile.Create(fileName, error))
         return false;
 
     for (const Tree &tree : trees)
     {
-        if (!TreeFileSaver::Save(tree, workingFileName,
+        if (!TreeFileSaver::Save(tree, workingFile.GetPath(),
                                  (&tree == &trees.front()) ? TreeFileSaver::RECREATE : TreeFileSaver::UPDATE, error))
         {
-            std::remove(workingFileName.c_str());
             error = fileName + ": tree \"" + tree.GetName() + "\" not written: " + error;
             return false;
         }
     }
 
-    if (!OutputFile::Commit(workingFileName, fileName, false, error))
+    if (!workingFile.Commit(false, error))
     {
         error = fileName + ": " + error;
         return false;

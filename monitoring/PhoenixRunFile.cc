@@ -1,7 +1,5 @@
 #include "PhoenixRunFile.h"
 
-#include "OutputFile.h"
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -62,18 +60,14 @@ bool PhoenixRunFile::Finish(std::string &error)
     m_pWorkingFile = nullptr;
 
     if (isWritten && !isClosed)
-        error = "cannot write the working file " + m_workingPath + ": " + std::strerror(errno);
+        error = "cannot write the working file " + m_workingFile.GetPath() + ": " + std::strerror(errno);
 
-    const bool isCommitted(isWritten && isClosed && OutputFile::Commit(m_workingPath, m_path, true, error));
+    const bool isCommitted(isWritten && isClosed && m_workingFile.Commit(true, error));
 
     if (isCommitted)
     {
         m_nEventsInPlace = m_nEvents;
         ++m_nCommits;
-    }
-    else
-    {
-        std::remove(m_workingPath.c_str());
     }
 
     this->Abandon();
@@ -85,18 +79,18 @@ bool PhoenixRunFile::Start(const std::string &path, std::string &error)
     m_path = path;
     m_nEventsInPlace = 0;
 
-    if (!OutputFile::CreateTemporaryBeside(path, m_workingPath, error))
+    if (!m_workingFile.Create(path, error))
     {
         m_hasFailed = true;
         return false;
     }
 
-    m_pWorkingFile = std::fopen(m_workingPath.c_str(), "w+b");
+    m_pWorkingFile = std::fopen(m_workingFile.GetPath().c_str(), "w+b");
 
     if (!m_pWorkingFile)
     {
-        error = "cannot open the working file " + m_workingPath + ": " + std::strerror(errno);
-        std::remove(m_workingPath.c_str());
+        error = "cannot open the working file " + m_workingFile.GetPath() + ": " + std::strerror(errno);
+        m_workingFile.Remove();
         m_hasFailed = true;
         return false;
     }
@@ -108,7 +102,7 @@ bool PhoenixRunFile::Append(const std::string &text, std::string &error)
 {
     if (std::fwrite(text.data(), 1, text.size(), m_pWorkingFile) != text.size())
     {
-        error = "cannot write the working file " + m_workingPath + ": " + std::strerror(errno);
+        error = "cannot write the working file " + m_workingFile.GetPath() + ": " + std::strerror(errno);
         m_hasFailed = true;
         return false;
     }
@@ -119,18 +113,18 @@ bool PhoenixRunFile::Append(const std::string &text, std::string &error)
 
 bool PhoenixRunFile::CommitCopy(std::string &error)
 {
-    std::string temporaryPath;
+    WorkingFile copy;
 
-    if ((std::fflush(m_pWorkingFile) != 0) || !OutputFile::CreateTemporaryBeside(m_path, temporaryPath, error))
+    if ((std::fflush(m_pWorkingFile) != 0) || !copy.Create(m_path, error))
     {
         if (error.empty())
-            error = "cannot write the working file " + m_workingPath + ": " + std::strerror(errno);
+            error = "cannot write the working file " + m_workingFile.GetPath() + ": " + std::strerror(errno);
 
         return false;
     }
 
-    std::FILE *const pSource(std::fopen(m_workingPath.c_str(), "rb"));
-    std::FILE *const pCopy(std::fopen(temporaryPath.c_str(), "wb"));
+    std::FILE *const pSource(std::fopen(m_workingFile.GetPath().c_str(), "rb"));
+    std::FILE *const pCopy(std::fopen(copy.GetPath().c_str(), "wb"));
     bool isCopied(pSource && pCopy);
     std::vector<char> buffer(1 << 20);
 
@@ -156,12 +150,11 @@ bool PhoenixRunFile::CommitCopy(std::string &error)
 
     if (!isCopied)
     {
-        error = "cannot copy the events into " + temporaryPath + ": " + std::strerror(copyErrno);
-        std::remove(temporaryPath.c_str());
+        error = "cannot copy the events into " + copy.GetPath() + ": " + std::strerror(copyErrno);
         return false;
     }
 
-    if (!OutputFile::Commit(temporaryPath, m_path, true, error))
+    if (!copy.Commit(true, error))
         return false;
 
     m_nBytesCommitted = m_nBytesWritten;
@@ -173,13 +166,10 @@ bool PhoenixRunFile::CommitCopy(std::string &error)
 void PhoenixRunFile::Abandon()
 {
     if (m_pWorkingFile)
-    {
         std::fclose(m_pWorkingFile);
-        std::remove(m_workingPath.c_str());
-    }
 
     m_pWorkingFile = nullptr;
-    m_workingPath.clear();
+    m_workingFile.Remove();
     m_nBytesWritten = 0;
     m_nBytesCommitted = 0;
     m_nEvents = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputFiles/WorkingFile.h"
+
 #include <cstdio>
 #include <string>
 
@@ -48,7 +50,7 @@ private:
     void Abandon();
 
     std::string m_path;
-    std::string m_workingPath;
+    WorkingFile m_workingFile;
     std::FILE *m_pWorkingFile = nullptr;
     std::size_t m_nBytesWritten = 0;
     std::size_t m_nBytesCommitted = 0;

@@ -1,6 +1,6 @@
 #include "RunOutputFolder.h"
 
-#include "OutputFile.h"
+#include "OutputFiles/OutputFile.h"
 #include "TextEscaper.h"
 
 #include <cerrno>

@@ -1,9 +1,10 @@
 #include "TreeFileSaver.h"
 
-#include "FileLock.h"
 #include "Hdf5TreeFile.h"
 #include "IsolatedCall.h"
-#include "OutputFile.h"
+#include "OutputFiles/OutputFile.h"
+#include "OutputFiles/OutputLock.h"
+#include "OutputFiles/WorkingFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +39,12 @@ bool SaveLocked(const Tree &tree, const std::string &targetPath, const TreeFileS
         return false;
 
     const bool isUpdate(targetExists && (TreeFileSaver::UPDATE == option));
-    std::string temporaryPath;
+    WorkingFile workingFile;
 
-    if (!(isUpdate ? OutputFile::CopyToTemporaryBeside(targetPath, temporaryPath, error)
-                   : OutputFile::CreateTemporaryBeside(targetPath, temporaryPath, error)))
+    if (!(isUpdate ? workingFile.CreateCopy(targetPath, error) : workingFile.Create(targetPath, error)))
         return false;
+
+    const std::string &temporaryPath(workingFile.GetPath());
 
     std::string message;
     const IsolatedCall::Outcome outcome(IsolatedCall::Run(
@@ -55,8 +57,6 @@ bool SaveLocked(const Tree &tree, const std::string &targetPath, const TreeFileS
 
     if (IsolatedCall::SUCCEEDED != outcome)
     {
-        std::remove(temporaryPath.c_str());
-
         if (IsolatedCall::FAILED == outcome)
             error = message;
         else if (isUpdate)
@@ -67,7 +67,7 @@ bool SaveLocked(const Tree &tree, const std::string &targetPath, const TreeFileS
         return false;
     }
 
-    return OutputFile::Commit(temporaryPath, targetPath, TreeFileSaver::NEW != option, error);
+    return workingFile.Commit(TreeFileSaver::NEW != option, error);
 }
 
 /// Writes the tree into a new file beside the one it could not go into: "trees.h5" and tree "T" give "trees.T.h5", or
@@ -134,9 +134,12 @@ bool TreeFileSaver::Save(const Tree &tree, const std::string &fileName, const Op
     }
 
     const std::string targetPath(OutputFile::ResolveLinks(fileName));
-    FileLock lock;
+    OutputLock lock;
+    std::string lockDetail;
 
-    if (lock.Acquire(targetPath, error) && SaveLocked(tree, targetPath, option, error))
+    if (OutputLock::LOCKED != lock.Acquire(targetPath, OutputLock::WAIT, lockDetail))
+        error = "cannot make the lock file " + OutputLock::GetLockPath(targetPath) + " beside it: " + lockDetail;
+    else if (SaveLocked(tree, targetPath, option, error))
         return true;
 
     lock.Release();

@@ -1,0 +1,127 @@
+#include "OutputFiles/OutputFile.h"
+
+#include "OutputFiles/WorkingFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kestova
+{
+
+std::string OutputFile::ResolveLinks(const std::string &path)
+{
+    std::filesystem::path resolved(path);
+
+    // As the system does, give up after 40 links (a loop); opening the path will then fail with its own reason.
+    for (int nLinks = 0; nLinks < 40; ++nLinks)
+    {
+        std::error_code errorCode;
+
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(resolved, errorCode)))
+            return resolved.string();
+
+        const std::filesystem::path target(std::filesystem::read_symlink(resolved, errorCode));
+
+        if (errorCode)
+            return resolved.string();
+
+        resolved = target.is_absolute() ? target : resolved.parent_path() / target;
+    }
+
+    return resolved.string();
+}
+
+std::string OutputFile::GetReplaceProblem(const std::string &path)
+{
+    struct stat fileStat;
+
+    if (0 != stat(path.c_str(), &fileStat))
+        return std::string();
+
+    if (!S_ISREG(fileStat.st_mode))
+        return "it exists and is not a regular file";
+
+    if (0 != faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS))
+        return std::string("this user may not write it (") + std::strerror(errno) + ")";
+
+    if ((fileStat.st_uid != geteuid()) && (0 != geteuid()))
+        return "it belongs to another user (uid " + std::to_string(fileStat.st_uid) +
+               "), and a replacement written by this user would take it from them";
+
+    return std::string();
+}
+
+std::string OutputFile::GetHiddenNameBeside(const std::string &path, const std::string &suffix)
+{
+    const std::filesystem::path file(path);
+    const std::string name(file.filename().string());
+    return (file.parent_path() / (((name.compare(0, 1, ".") == 0) ? "" : ".") + name + suffix)).string();
+}
+
+mode_t OutputFile::GetNewFileMode()
+{
+    const mode_t mask(umask(022));
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+void OutputFile::SyncFolderOf(const std::string &path)
+{
+    const std::filesystem::path parent(std::filesystem::path(path).parent_path());
+    const int fd(open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+    if (fd >= 0)
+    {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+bool OutputFile::WriteAtomically(const std::string &targetPath, const std::string &content, std::string &error)
+{
+    WorkingFile workingFile;
+
+    if (!workingFile.Create(targetPath, error))
+        return false;
+
+    std::FILE *const pFile(std::fopen(workingFile.GetPath().c_str(), "wb"));
+
+    if (!pFile)
+    {
+        error = "cannot open the temporary file " + workingFile.GetPath() + ": " + std::strerror(errno);
+        return false;
+    }
+
+    const bool isWritten(std::fwrite(content.data(), 1, content.size(), pFile) == content.size());
+    const int writeErrno(errno);
+    const bool isClosed(std::fclose(pFile) == 0);
+
+    if (!isWritten || !isClosed)
+    {
+        error = "cannot write the temporary file " + workingFile.GetPath() + ": " + std::strerror(isWritten ? errno : writeErrno);
+        return false;
+    }
+
+    return workingFile.Commit(true, error);
+}
+
+bool OutputFile::CreateDirectories(const std::string &directory, std::string &error)
+{
+    std::error_code errorCode;
+    std::filesystem::create_directories(directory.empty() ? "." : directory, errorCode);
+
+    if (errorCode)
+    {
+        error = "cannot create the folder: " + errorCode.message();
+        return false;
+    }
+
+    return true;
+}
+
+} // namespace kestova

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+
+namespace kestova
+{
+
+/// A file written beside its target under a hidden name (".NAME.tmp-XXXXXX", in the target's folder so that the rename
+/// stays within one file system) and put in place of the target whole, so that a crash never leaves a damaged file
+/// under the target's name. From its creation on it has the permissions and owner of the file it will replace (or
+/// those of a new file), so that a working file left by a killed run is no easier to read than the file itself.
+///
+/// The working file is removed when the object goes, unless it was committed or kept (Keep).
+class WorkingFile
+{
+public:
+    WorkingFile() = default;
+    ~WorkingFile();
+
+    WorkingFile(const WorkingFile &) = delete;
+    WorkingFile &operator=(const WorkingFile &) = delete;
+
+    /// Makes a new, empty working file beside the target. False, with the reason, when it cannot be made.
+    bool Create(const std::string &targetPath, std::string &error);
+
+    /// Makes a working file beside the target holding a copy of the target's bytes (shared with it where the file
+    /// system can, as on btrfs or XFS). False, with the reason, and nothing left behind, when it cannot be made.
+    bool CreateCopy(const std::string &targetPath, std::string &error);
+
+    /// Cuts the working file back to its first size bytes (the end of what is whole in it).
+    bool CutBack(const long long size, std::string &error) const;
+
+    /// Flushes the working file to disk.
+    bool Flush(std::string &error) const;
+
+    /// Flushes the working file, gives it the permissions and owner of the file it replaces (or the usual ones for a
+    /// new file), puts it in place of the target and syncs the folder. Without mayReplace an existing target is refused
+    /// ("the file exists") and left alone, also one that appears meanwhile. On failure the working file stays until the
+    /// object goes (or is kept with Keep).
+    bool Commit(const bool mayReplace, std::string &error);
+
+    /// Leaves the working file on disk when the object goes (it holds what a failed commit could not put in place).
+    void Keep() { m_isKept = true; }
+
+    /// Removes the working file now.
+    void Remove();
+
+    bool IsCreated() const { return !m_path.empty(); }
+    const std::string &GetPath() const { return m_path; }
+    const std::string &GetTargetPath() const { return m_targetPath; }
+
+private:
+    std::string m_path;
+    std::string m_targetPath;
+    bool m_isKept = false;
+};
+
+} // namespace kestova

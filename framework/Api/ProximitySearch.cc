@@ -13,7 +13,7 @@ bool FindClosest(const std::vector<const T *> &objectList, const CartesianVector
                  const float maxDistance, const T *&pClosest)
 {
     // A list is the framework's own when the index of the list holding its first object is that of this very vector.
-    if ((objectList.size() < PositionIndex<T>::MIN_OBJECTS_TO_INDEX) || !objectList.front())
+    if ((objectList.size() < ProximitySearch::MIN_INDEXED_LIST_LENGTH) || !objectList.front())
         return false;
 
     PositionIndex<T> *const pIndex(PositionIndex<T>::Of(objectList.front()));

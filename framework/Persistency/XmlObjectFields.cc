@@ -2,6 +2,7 @@
 
 #include "Configuration/XmlLimits.h"
 #include "Configuration/XmlParsing.h"
+#include "XmlText.h"
 
 #include <algorithm>
 
@@ -29,11 +30,6 @@ private:
     const bool m_wasCondensed;
 };
 
-bool IsWhiteSpace(const char c)
-{
-    return (' ' == c) || ('\t' == c) || ('\n' == c) || ('\r' == c);
-}
-
 bool IsNameCharacter(const char c)
 {
     return ((c >= 'a') && (c <= 'z')) || ((c >= 'A') && (c <= 'Z')) || ((c >= '0') && (c <= '9')) || ('_' == c);
@@ -53,15 +49,6 @@ bool IsPlainText(const std::string_view text)
     }
 
     return !isBlank;
-}
-
-/// The position after the white space from position on.
-std::size_t SkipWhiteSpace(const std::string_view text, std::size_t position)
-{
-    while ((position < text.size()) && IsWhiteSpace(text[position]))
-        ++position;
-
-    return position;
 }
 
 } // namespace
@@ -98,7 +85,7 @@ bool XmlObjectFields::Read(char *const pText, const std::size_t size, const std:
         return this->Parse(pText, size, errorDescription, errorLine);
 
     // All fields plain under a bare start tag: nothing is left to parse.
-    const std::size_t endTagStart(SkipWhiteSpace(text, restStart));
+    const std::size_t endTagStart(SkipXmlWhiteSpace(text, restStart));
 
     if ((startTagEnd == nameEnd) && (size - endTagStart == name.size() + 3) && (0 == text.compare(endTagStart, 2, "</")) &&
         (0 == text.compare(endTagStart + 2, name.size(), name)))
@@ -130,7 +117,7 @@ std::size_t XmlObjectFields::TakePlainFields(const std::string_view text, const 
 
     while (true)
     {
-        const std::size_t tagStart(SkipWhiteSpace(text, position));
+        const std::size_t tagStart(SkipXmlWhiteSpace(text, position));
 
         if ((tagStart >= text.size()) || ('<' != text[tagStart]))
             return position;

@@ -59,6 +59,9 @@ private:
 
     StatusCode FailForCutEvent(const std::uint64_t eventStart);
 
+    /// Takes the fields of the object element, of that name and size, that begins at the current position.
+    StatusCode ParseObjectElement(const std::string &elementName, const std::size_t size);
+
     /// Read the object whose element is the current one.
     StatusCode ReadCaloHit(const Kestova &kestova, const CaloHitFactory *const pCaloHitFactory);
     StatusCode ReadCaloHitFields(object_creation::CaloHitParameters &parameters);

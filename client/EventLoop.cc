@@ -4,85 +4,175 @@
 #include "ProgressBar.h"
 
 #include "Api/KestovaApi.h"
+#include "KestovaMonitoring/KestovaMonitoringApi.h"
 
 #include <iostream>
+#include <memory>
+#include <thread>
 
 namespace brellis_run
 {
 
 using namespace kestova;
 
-EventLoop::EventLoop(const Kestova &kestova, FileReader *const pFileReader, EventFileOutput *const pEventFileOutput,
-                     const unsigned int firstEventNumber) :
-    m_kestova(kestova),
-    m_pFileReader(pFileReader),
-    m_pEventFileOutput(pEventFileOutput),
-    m_firstEventNumber(firstEventNumber),
-    m_nEventsProcessed(0),
-    m_nEventsSucceeded(0)
+std::string MakeStopLine(const std::string &reason)
+{
+    return "brellis-run: " + reason + "; the run stops here";
+}
+
+EventLoop::EventLoop(const std::vector<const Kestova *> &instances, FileReader *const pFileReader,
+                     EventFileOutput *const pEventFileOutput, const unsigned int firstEventNumber) :
+    m_instances(instances), m_pFileReader(pFileReader), m_pEventFileOutput(pEventFileOutput), m_firstEventNumber(firstEventNumber)
 {
 }
 
 ExitCode EventLoop::Run(const unsigned int nEvents, const bool isCountedByInput)
 {
+    m_nEventsToTake = nEvents;
+    m_isCountedByInput = isCountedByInput;
+
     ProgressBar progressBar(isCountedByInput ? 0 : nEvents);
-    ExitCode exitCode(EXIT_OK);
-
-    for (unsigned int iEvent = 0; (isCountedByInput || (iEvent < nEvents)) && (0 == InterruptSignals::GetSignal()); ++iEvent)
+    m_pProgressBar = &progressBar;
     {
-        if (m_pFileReader && !this->ReadInput(exitCode))
-            break;
-
-        exitCode = this->ProcessAndWrite(iEvent);
-        (void)KestovaApi::Reset(m_kestova);
-        ++m_nEventsProcessed;
-
-        if (EXIT_OK != exitCode)
-            break;
-
-        ++m_nEventsSucceeded;
-        progressBar.Update(m_nEventsProcessed);
+        // Inside the progress bar's buffers, so that the bar is cleared whenever an event's lines are printed.
+        const std::unique_ptr<EventOutputCapture> pCapture((m_instances.size() > 1) ? std::make_unique<EventOutputCapture>()
+                                                                                    : nullptr);
+        m_pCapture = pCapture.get();
+        this->RunThreads();
+        m_pCapture = nullptr;
     }
-
+    m_pProgressBar = nullptr;
     progressBar.Finish();
-    return exitCode;
+    return m_exitCode;
 }
 
-bool EventLoop::ReadInput(ExitCode &exitCode) const
+void EventLoop::RunThreads()
 {
-    const StatusCode statusCode(m_pFileReader->ReadEvent(m_kestova));
+    std::vector<std::thread> threads;
 
-    if (STATUS_CODE_SUCCESS == statusCode)
-        return true;
+    for (auto iter = m_instances.begin() + 1; iter < m_instances.end(); ++iter)
+        threads.emplace_back([this, pKestova = *iter] { this->Work(*pKestova); });
 
-    if (STATUS_CODE_NOT_FOUND != statusCode)
-    {
-        std::cerr << "brellis-run: --input: " << m_pFileReader->GetLastErrorMessage() << "; the run stops here" << std::endl;
-        exitCode = EXIT_INPUT_OUTPUT;
-    }
+    this->Work(*m_instances.front());
 
-    // What an event cut short put into the input is not processed.
-    (void)KestovaApi::Reset(m_kestova);
-    return false;
+    for (std::thread &thread : threads)
+        thread.join();
 }
 
-ExitCode EventLoop::ProcessAndWrite(const unsigned int iEvent) const
+void EventLoop::Work(const Kestova &kestova)
 {
-    if (STATUS_CODE_SUCCESS != KestovaApi::ProcessEvent(m_kestova))
+    for (Event event; this->TakeEvent(kestova, event); event = Event())
     {
-        std::cerr << "brellis-run: event " << m_firstEventNumber + iEvent << ": " << KestovaApi::GetLastErrorMessage(m_kestova)
-                  << "; the run stops here" << std::endl;
-        return EXIT_EVENT_FAILED;
+        if (EXIT_OK == event.m_exitCode)
+            this->Process(kestova, event);
+
+        this->Commit(kestova, event);
+        (void)KestovaApi::Reset(kestova);
+    }
+}
+
+bool EventLoop::TakeEvent(const Kestova &kestova, Event &event)
+{
+    {
+        const std::lock_guard<std::mutex> commitLock(m_commitMutex);
+
+        if (m_isStopped)
+            return false;
     }
 
-    if (m_pEventFileOutput && (STATUS_CODE_SUCCESS != m_pEventFileOutput->WriteEvent(m_kestova)))
+    const std::lock_guard<std::mutex> inputLock(m_inputMutex);
+
+    if (m_isInputEnded || (0 != InterruptSignals::GetSignal()) || (!m_isCountedByInput && (m_nEventsTaken >= m_nEventsToTake)))
+        return false;
+
+    event.m_index = m_nEventsTaken;
+
+    if (m_pFileReader)
     {
-        std::cerr << "brellis-run: --write-events: " << m_pEventFileOutput->GetLastErrorMessage()
-                  << "; the run stops here, and the file keeps the events before it" << std::endl;
-        return EXIT_INPUT_OUTPUT;
+        const StatusCode statusCode(m_pFileReader->ReadEvent(kestova));
+
+        if (STATUS_CODE_SUCCESS != statusCode)
+        {
+            // What an event cut short put into the input is not processed; a failure is told in its turn.
+            (void)KestovaApi::Reset(kestova);
+            m_isInputEnded = true;
+
+            if (STATUS_CODE_NOT_FOUND == statusCode)
+                return false;
+
+            event.m_exitCode = EXIT_INPUT_OUTPUT;
+            event.m_isInputRead = false;
+            event.m_failure = MakeStopLine("--input: " + m_pFileReader->GetLastErrorMessage());
+        }
     }
 
-    return EXIT_OK;
+    ++m_nEventsTaken;
+    return true;
+}
+
+void EventLoop::Process(const Kestova &kestova, Event &event) const
+{
+    const unsigned int eventNumber(m_firstEventNumber + event.m_index);
+    (void)KestovaApi::SetEventNumber(kestova, eventNumber);
+
+    if (m_pCapture)
+        EventOutputCapture::CaptureThisThread(&event.m_output);
+
+    const StatusCode statusCode(KestovaApi::ProcessEvent(kestova));
+
+    if (m_pCapture)
+        EventOutputCapture::CaptureThisThread(nullptr);
+
+    if (STATUS_CODE_SUCCESS != statusCode)
+    {
+        event.m_exitCode = EXIT_EVENT_FAILED;
+        event.m_failure = MakeStopLine("event " + std::to_string(eventNumber) + ": " + KestovaApi::GetLastErrorMessage(kestova));
+    }
+}
+
+void EventLoop::Commit(const Kestova &kestova, Event &event)
+{
+    std::unique_lock<std::mutex> commitLock(m_commitMutex);
+    m_commitTurn.wait(commitLock, [&] { return m_nEventsCommitted == event.m_index; });
+
+    if (m_isStopped)
+    {
+        KestovaMonitoringApi::DiscardOutputs(kestova);
+    }
+    else
+    {
+        if (m_pCapture)
+        {
+            m_pCapture->Print(event.m_output);
+            KestovaMonitoringApi::CommitOutputs(kestova, *m_instances.front());
+        }
+
+        if ((EXIT_OK == event.m_exitCode) && m_pEventFileOutput &&
+            (STATUS_CODE_SUCCESS != m_pEventFileOutput->WriteEvent(kestova)))
+        {
+            event.m_exitCode = EXIT_INPUT_OUTPUT;
+            event.m_failure = MakeStopLine("--write-events: " + m_pEventFileOutput->GetLastErrorMessage()) +
+                              ", and the file keeps the events before it";
+        }
+
+        if (EXIT_OK != event.m_exitCode)
+        {
+            std::cerr << event.m_failure << std::endl;
+            m_exitCode = event.m_exitCode;
+        }
+
+        // A signal that came while the events before this one were under way ends the run with this one.
+        m_isStopped = (EXIT_OK != event.m_exitCode) || (0 != InterruptSignals::GetSignal());
+
+        m_nEventsProcessed += event.m_isInputRead ? 1 : 0;
+        m_nEventsSucceeded += (EXIT_OK == event.m_exitCode) ? 1 : 0;
+
+        if (EXIT_OK == event.m_exitCode)
+            m_pProgressBar->Update(event.m_index + 1);
+    }
+
+    ++m_nEventsCommitted;
+    m_commitTurn.notify_all();
 }
 
 } // namespace brellis_run

@@ -6,7 +6,6 @@
 #include "EventLoop.h"
 #include "InterruptSignals.h"
 #include "MonitoringOutputs.h"
-#include "ThreadedEventLoop.h"
 
 #include "Api/KestovaApi.h"
 #include "Brellis/ContentRegistration.h"
@@ -73,19 +72,12 @@ int RunJob::Execute()
     // With an input file and no --events, the file says how many events there are.
     const bool isCountedByInput(m_pFileReader && !m_options.m_isNEventsGiven);
 
-    if (m_furtherInstances.empty())
-    {
-        EventLoop eventLoop(m_kestova, m_pFileReader.get(), m_pEventFileOutput.get(), m_options.m_nEventsToSkip);
-        const ExitCode loopExitCode(eventLoop.Run(m_options.m_nEvents, isCountedByInput));
-        return this->Finish(loopExitCode, eventLoop.GetNEventsProcessed(), eventLoop.GetNEventsSucceeded());
-    }
-
     std::vector<const Kestova *> instances{&m_kestova};
 
     for (const std::unique_ptr<Kestova> &pKestova : m_furtherInstances)
         instances.push_back(pKestova.get());
 
-    ThreadedEventLoop eventLoop(instances, m_pFileReader.get(), m_pEventFileOutput.get(), m_options.m_nEventsToSkip);
+    EventLoop eventLoop(instances, m_pFileReader.get(), m_pEventFileOutput.get(), m_options.m_nEventsToSkip);
     const ExitCode loopExitCode(eventLoop.Run(m_options.m_nEvents, isCountedByInput));
     return this->Finish(loopExitCode, eventLoop.GetNEventsProcessed(), eventLoop.GetNEventsSucceeded());
 }
@@ -244,7 +236,7 @@ ExitCode RunJob::SkipEvents()
 
         if (STATUS_CODE_SUCCESS != statusCode)
         {
-            std::cerr << "brellis-run: --input: " << m_pFileReader->GetLastErrorMessage() << "; the run stops here" << std::endl;
+            std::cerr << MakeStopLine("--input: " + m_pFileReader->GetLastErrorMessage()) << std::endl;
             return EXIT_INPUT_OUTPUT;
         }
 

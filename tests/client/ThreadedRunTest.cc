@@ -4,7 +4,6 @@
 
 #include "EventFileOutput.h"
 #include "EventLoop.h"
-#include "ThreadedEventLoop.h"
 
 #include "Api/KestovaApi.h"
 #include "Brellis/ContentRegistration.h"
@@ -183,7 +182,7 @@ private:
     std::streambuf *const m_pCerr;
 };
 
-/// The run of the event loops in this process, on nInstances instances (the sequential loop for one), as brellis-run
+/// The run of the event loops in this process, on nInstances instances (on this thread alone for one), as brellis-run
 /// drives them: 12 events asked for, a failure at event 5, pictures and an event file.
 RunOutputs RunInProcess(const ScratchDirectory &scratch, const unsigned int nInstances)
 {
@@ -218,14 +217,7 @@ RunOutputs RunInProcess(const ScratchDirectory &scratch, const unsigned int nIns
     {
         const CapturedStreams capturedStreams;
 
-        if (1 == nInstances)
-        {
-            outputs.m_exitCode = brellis_run::EventLoop(*pointers.front(), nullptr, &eventFileOutput, 0).Run(12, false);
-        }
-        else
-        {
-            outputs.m_exitCode = brellis_run::ThreadedEventLoop(pointers, nullptr, &eventFileOutput, 0).Run(12, false);
-        }
+        outputs.m_exitCode = brellis_run::EventLoop(pointers, nullptr, &eventFileOutput, 0).Run(12, false);
 
         for (const Kestova *const pKestova : pointers)
             EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::EndRun(*pKestova));

@@ -8,7 +8,7 @@
 
 #include <iostream>
 #include <memory>
-#include <thread>
+#include <system_error>
 
 namespace brellis_run
 {
@@ -26,8 +26,67 @@ EventLoop::EventLoop(const std::vector<const Kestova *> &instances, FileReader *
 {
 }
 
+EventLoop::~EventLoop()
+{
+    this->StopThreads();
+}
+
+bool EventLoop::StartThreads(std::string &errorMessage)
+{
+    m_threads.reserve(m_instances.size());
+
+    for (auto iter = m_instances.begin() + 1 + m_threads.size(); iter < m_instances.end(); ++iter)
+    {
+        try
+        {
+            m_threads.emplace_back(
+                [this, pKestova = *iter]
+                {
+                    {
+                        std::unique_lock<std::mutex> commitLock(m_commitMutex);
+                        m_commitTurn.wait(commitLock, [this] { return m_isStarted; });
+                    }
+
+                    this->Work(*pKestova);
+                });
+        }
+        catch (const std::system_error &error)
+        {
+            errorMessage = "--threads " + std::to_string(m_instances.size()) + ": only " + std::to_string(m_threads.size() + 1) +
+                           " threads could be started (" + error.code().message() + "); ask for fewer";
+            this->StopThreads();
+            return false;
+        }
+    }
+
+    return true;
+}
+
+void EventLoop::StopThreads()
+{
+    {
+        const std::lock_guard<std::mutex> commitLock(m_commitMutex);
+        m_isStopped = !m_isStarted || m_isStopped;
+        m_isStarted = true;
+    }
+    m_commitTurn.notify_all();
+
+    for (std::thread &thread : m_threads)
+        thread.join();
+
+    m_threads.clear();
+}
+
 ExitCode EventLoop::Run(const unsigned int nEvents, const bool isCountedByInput)
 {
+    std::string errorMessage;
+
+    if (!this->StartThreads(errorMessage))
+    {
+        std::cerr << "brellis-run: " << errorMessage << std::endl;
+        return EXIT_USAGE;
+    }
+
     m_nEventsToTake = nEvents;
     m_isCountedByInput = isCountedByInput;
 
@@ -48,15 +107,17 @@ ExitCode EventLoop::Run(const unsigned int nEvents, const bool isCountedByInput)
 
 void EventLoop::RunThreads()
 {
-    std::vector<std::thread> threads;
-
-    for (auto iter = m_instances.begin() + 1; iter < m_instances.end(); ++iter)
-        threads.emplace_back([this, pKestova = *iter] { this->Work(*pKestova); });
-
+    {
+        const std::lock_guard<std::mutex> commitLock(m_commitMutex);
+        m_isStarted = true;
+    }
+    m_commitTurn.notify_all();
     this->Work(*m_instances.front());
 
-    for (std::thread &thread : threads)
+    for (std::thread &thread : m_threads)
         thread.join();
+
+    m_threads.clear();
 }
 
 void EventLoop::Work(const Kestova &kestova)

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brellis_run
@@ -42,7 +43,18 @@ public:
     EventLoop(const std::vector<const kestova::Kestova *> &instances, kestova::FileReader *const pFileReader,
               EventFileOutput *const pEventFileOutput, const unsigned int firstEventNumber);
 
-    /// Runs nEvents events, or, when isCountedByInput, every event of the input file. EXIT_OK when every event
+    /// Ends and joins the threads of a loop that never ran.
+    ~EventLoop();
+
+    EventLoop(const EventLoop &) = delete;
+    EventLoop &operator=(const EventLoop &) = delete;
+
+    /// Starts the threads of the instances beyond the first, which wait for Run. False, with a message, when the
+    /// system cannot give them all (a limit on tasks or memory): those started are ended again, and no event is run.
+    bool StartThreads(std::string &errorMessage);
+
+    /// Runs nEvents events, or, when isCountedByInput, every event of the input file; the threads are started first
+    /// if StartThreads was not called (a failure is then told on standard error, as EXIT_USAGE). EXIT_OK when every event
     /// succeeded (also when a signal stopped the run early), EXIT_EVENT_FAILED or EXIT_INPUT_OUTPUT otherwise.
     ExitCode Run(const unsigned int nEvents, const bool isCountedByInput);
 
@@ -61,8 +73,11 @@ private:
         EventOutput m_output;      ///< what it printed, when it is held until its turn
     };
 
-    /// Runs the instances beyond the first on threads of their own and the first on this one, until every event is done.
+    /// Lets the threads take events, runs the first instance on this thread, and joins the threads.
     void RunThreads();
+
+    /// Ends the threads before they take any event.
+    void StopThreads();
 
     /// Processes events on the instance until there is none left to take or the run stops.
     void Work(const kestova::Kestova &kestova);
@@ -86,8 +101,11 @@ private:
     unsigned int m_nEventsTaken = 0;
     bool m_isInputEnded = false;
 
+    std::vector<std::thread> m_threads;
+
     std::mutex m_commitMutex; ///< guards what follows, the streams' former buffers and the outputs
-    std::condition_variable m_commitTurn;
+    std::condition_variable m_commitTurn; ///< also tells the threads that the run has started
+    bool m_isStarted = false;
     unsigned int m_nEventsCommitted = 0;
     unsigned int m_nEventsProcessed = 0; ///< of those committed, the events whose input was read
     unsigned int m_nEventsSucceeded = 0;

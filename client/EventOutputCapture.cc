@@ -122,7 +122,8 @@ private:
 
 EventOutputCapture::EventOutputCapture() :
     m_pCoutBuffer(std::make_unique<RoutingBuffer>(std::cout, &EventOutput::m_stdout)),
-    m_pCerrBuffer(std::make_unique<RoutingBuffer>(std::cerr, &EventOutput::m_stderr))
+    m_pCerrBuffer(std::make_unique<RoutingBuffer>(std::cerr, &EventOutput::m_stderr)),
+    m_pClogBuffer(std::make_unique<RoutingBuffer>(std::clog, &EventOutput::m_stderr))
 {
 }
 

@@ -13,7 +13,7 @@ struct EventOutput
     std::string m_stderr;
 };
 
-/// Routes what each thread writes to std::cout and std::cerr, while it captures, to the EventOutput of its event, so
+/// Routes what each thread writes to std::cout, std::cerr and std::clog, while it captures, to the EventOutput of its event, so
 /// that events processed at the same time on several threads can be printed afterwards in event order (Print). Writes
 /// of a thread that does not capture pass to the streams' former buffers. The streams write pointers through a facet
 /// of their own meanwhile (the standard one changes the shared stream's format flags for the time of the call).
@@ -22,7 +22,8 @@ struct EventOutput
 class EventOutputCapture
 {
 public:
-    /// Takes over the buffers of std::cout and std::cerr; the destructor gives them back.
+    /// Takes over the buffers of std::cout, std::cerr and std::clog; the destructor gives them back. What goes to
+    /// std::clog joins what goes to std::cerr, in the order written, as both are standard error.
     EventOutputCapture();
     ~EventOutputCapture();
 
@@ -40,6 +41,7 @@ private:
 
     std::unique_ptr<RoutingBuffer> m_pCoutBuffer;
     std::unique_ptr<RoutingBuffer> m_pCerrBuffer;
+    std::unique_ptr<RoutingBuffer> m_pClogBuffer;
 };
 
 } // namespace brellis_run

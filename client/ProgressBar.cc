@@ -94,6 +94,7 @@ ProgressBar::ProgressBar(const unsigned int nEventsTotal) :
     {
         m_pCoutBuffer = std::make_unique<ClearingBuffer>(std::cout, *this);
         m_pCerrBuffer = std::make_unique<ClearingBuffer>(std::cerr, *this);
+        m_pClogBuffer = std::make_unique<ClearingBuffer>(std::clog, *this);
     }
 }
 
@@ -126,6 +127,7 @@ void ProgressBar::Finish()
 
     this->Erase();
     m_isFinished = true;
+    m_pClogBuffer.reset();
     m_pCerrBuffer.reset();
     m_pCoutBuffer.reset();
 }

@@ -11,7 +11,7 @@ namespace brellis_run
 /// A progress line on standard error while the events run: "brellis-run: [=====>    ] 120/500 events", or
 /// "brellis-run: 120 events" when the total is unknown. It is drawn only when standard error is a terminal (whose TERM
 /// is not "dumb"), not before half a second has passed, at most five times a second, and it is cleared at the end.
-/// While it is drawn, whatever is written to std::cout or std::cerr clears it first, so that no line of output runs
+/// While it is drawn, whatever is written to std::cout, std::cerr or std::clog clears it first, so that no line of output runs
 /// into it; it comes back at the next update.
 class ProgressBar
 {
@@ -47,6 +47,7 @@ private:
     bool m_isFinished;
     std::unique_ptr<ClearingBuffer> m_pCoutBuffer;
     std::unique_ptr<ClearingBuffer> m_pCerrBuffer;
+    std::unique_ptr<ClearingBuffer> m_pClogBuffer;
 };
 
 } // namespace brellis_run

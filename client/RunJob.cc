@@ -11,9 +11,15 @@
 #include "Brellis/ContentRegistration.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brellis_run
 {
@@ -27,7 +33,10 @@ namespace
 class DiscardedStreams
 {
 public:
-    DiscardedStreams() : m_pCoutBuffer(std::cout.rdbuf(m_discarded.rdbuf())), m_pCerrBuffer(std::cerr.rdbuf(m_discarded.rdbuf()))
+    DiscardedStreams() :
+        m_pCoutBuffer(std::cout.rdbuf(m_discarded.rdbuf())),
+        m_pCerrBuffer(std::cerr.rdbuf(m_discarded.rdbuf())),
+        m_pClogBuffer(std::clog.rdbuf(m_discarded.rdbuf()))
     {
     }
 
@@ -35,6 +44,7 @@ public:
     {
         std::cout.rdbuf(m_pCoutBuffer);
         std::cerr.rdbuf(m_pCerrBuffer);
+        std::clog.rdbuf(m_pClogBuffer);
     }
 
     DiscardedStreams(const DiscardedStreams &) = delete;
@@ -44,7 +54,32 @@ private:
     std::ostringstream m_discarded;
     std::streambuf *const m_pCoutBuffer;
     std::streambuf *const m_pCerrBuffer;
+    std::streambuf *const m_pClogBuffer;
 };
+
+/// Waits until a FIFO has a reader, so that opening it to write does not block where no signal can end the wait (the
+/// handlers restart the call). False when SIGINT or SIGTERM came first; true at once for anything but a FIFO, and for a
+/// FIFO that cannot be opened (the writer then says why). The FIFO stays open for writing while writerFd lives, so that
+/// a reader that came does not see its end before the event file's writer opens it.
+bool WaitForFifoReader(const std::string &fileName, int &writerFd)
+{
+    struct stat fileStat;
+
+    if ((0 != stat(fileName.c_str(), &fileStat)) || !S_ISFIFO(fileStat.st_mode))
+        return true;
+
+    while (0 == InterruptSignals::GetSignal())
+    {
+        writerFd = open(fileName.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if ((writerFd >= 0) || (ENXIO != errno))
+            return true;
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    return false;
+}
 
 } // namespace
 
@@ -78,6 +113,16 @@ int RunJob::Execute()
         instances.push_back(pKestova.get());
 
     EventLoop eventLoop(instances, m_pFileReader.get(), m_pEventFileOutput.get(), m_options.m_nEventsToSkip);
+    std::string errorMessage;
+
+    // A run that cannot have the threads it asks for runs none of its events, and leaves nothing behind.
+    if (!eventLoop.StartThreads(errorMessage))
+    {
+        std::cerr << "brellis-run: " << errorMessage << std::endl;
+        this->EndRunBeforeAnyEvent();
+        return EXIT_USAGE;
+    }
+
     const ExitCode loopExitCode(eventLoop.Run(m_options.m_nEvents, isCountedByInput));
     return this->Finish(loopExitCode, eventLoop.GetNEventsProcessed(), eventLoop.GetNEventsSucceeded());
 }
@@ -212,9 +257,19 @@ ExitCode RunJob::OpenEventFiles()
         return EXIT_USAGE;
     }
 
-    m_pEventFileOutput = std::make_unique<EventFileOutput>();
+    // A FIFO that no one reads yet waits for its reader; a signal meanwhile ends the run before its first event.
+    int fifoWriterFd(-1);
 
-    if (!m_pEventFileOutput->Open(m_options.m_outputFileName, errorMessage))
+    if (!WaitForFifoReader(m_options.m_outputFileName, fifoWriterFd))
+        return EXIT_OK;
+
+    m_pEventFileOutput = std::make_unique<EventFileOutput>();
+    const bool isOpen(m_pEventFileOutput->Open(m_options.m_outputFileName, errorMessage));
+
+    if (fifoWriterFd >= 0)
+        close(fifoWriterFd);
+
+    if (!isOpen)
     {
         std::cerr << "brellis-run: --write-events: " << errorMessage << std::endl;
         return EXIT_INPUT_OUTPUT;

@@ -129,3 +129,19 @@ TEST(Interruption, SigkillLeavesTheEarlierTreeAndEventFilesAsTheyWere)
     EXPECT_EQ(earlierTrees, ReadWholeFile(folder / "trees.h5"));
     EXPECT_EQ(2u, TreeFileReader(folder / "trees.h5").GetNEntries("T"));
 }
+
+TEST(Interruption, FirstSigtermEndsARunWaitingForTheReaderOfItsFifo)
+{
+    const ScratchDirectory folder;
+    WriteWholeFile(folder / "run.xml", "<kestova/>");
+    ASSERT_EQ(0, mkfifo((folder / "events.bin").c_str(), 0600));
+    ClientProcess client({"--config", "run.xml", "--write-events", "events.bin"}, folder.GetPath(), ClientProcess::STDERR_TERMINAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    client.Signal(SIGTERM);
+
+    // A run that ignored it would wait on for ever: the test kills it when the line does not come.
+    ASSERT_TRUE(client.WaitFor("SIGTERM stopped the run after 0 events", std::chrono::seconds(20))) << client.GetTerminalOutput();
+    EXPECT_EQ(143, client.Wait());
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "events.bin"));
+    EXPECT_EQ((std::vector<std::string>{"events.bin", "run.xml", "stdout"}), folder.ListFiles());
+}

@@ -138,8 +138,8 @@ protected:
     ScratchDirectory m_scratch;
 };
 
-/// Makes events finish out of order, the later ones of each group of four first, prints a line, and fails at the event
-/// numbered FailAt.
+/// Makes events finish out of order, the later ones of each group of four first, prints a line on standard output and
+/// one on std::clog, and fails at the event numbered FailAt.
 class StallingAlgorithm : public Algorithm
 {
 public:
@@ -157,22 +157,29 @@ private:
         const unsigned int eventNumber(this->GetKestova().GetEventNumber());
         std::this_thread::sleep_for(std::chrono::milliseconds(3 * (4 - eventNumber % 4)));
         std::cout << "stalled event " << eventNumber << std::endl;
+        std::clog << "logged event " << eventNumber << std::endl;
         return (eventNumber == m_failAt) ? STATUS_CODE_FAILURE : STATUS_CODE_SUCCESS;
     }
 
     unsigned int m_failAt = 0;
 };
 
-/// Swaps both standard streams for strings while it lives.
+/// Swaps the standard streams for strings while it lives; std::clog joins std::cerr, as both are standard error.
 class CapturedStreams
 {
 public:
-    CapturedStreams() : m_pCout(std::cout.rdbuf(m_stdout.rdbuf())), m_pCerr(std::cerr.rdbuf(m_stderr.rdbuf())) {}
+    CapturedStreams() :
+        m_pCout(std::cout.rdbuf(m_stdout.rdbuf())),
+        m_pCerr(std::cerr.rdbuf(m_stderr.rdbuf())),
+        m_pClog(std::clog.rdbuf(m_stderr.rdbuf()))
+    {
+    }
 
     ~CapturedStreams()
     {
         std::cout.rdbuf(m_pCout);
         std::cerr.rdbuf(m_pCerr);
+        std::clog.rdbuf(m_pClog);
     }
 
     std::ostringstream m_stdout, m_stderr;
@@ -180,6 +187,7 @@ public:
 private:
     std::streambuf *const m_pCout;
     std::streambuf *const m_pCerr;
+    std::streambuf *const m_pClog;
 };
 
 /// The run of the event loops in this process, on nInstances instances (on this thread alone for one), as brellis-run
@@ -252,7 +260,8 @@ TEST_F(ThreadedRun, FailureInOneEventKeepsExactlyTheEventsBeforeIt)
     EXPECT_EQ(brellis_run::EXIT_EVENT_FAILED, oneInstance.m_exitCode);
     EXPECT_NE(std::string::npos, oneInstance.m_stdout.find("stalled event 5\n"));
     EXPECT_EQ(std::string::npos, oneInstance.m_stdout.find("stalled event 6\n"));
-    EXPECT_EQ("brellis-run: event 5: algorithm \"Stall_1\" (type Stall) returned STATUS_CODE_FAILURE; the run stops here\n",
+    EXPECT_EQ("logged event 0\nlogged event 1\nlogged event 2\nlogged event 3\nlogged event 4\nlogged event 5\n"
+              "brellis-run: event 5: algorithm \"Stall_1\" (type Stall) returned STATUS_CODE_FAILURE; the run stops here\n",
               WithoutSummary(oneInstance.m_stderr));
     EXPECT_EQ(5, std::count_if(oneInstance.m_files.begin(), oneInstance.m_files.end(), IsPicture));
     EXPECT_EQ(1u, oneInstance.m_files.count("phoenix-events.json"));
@@ -302,6 +311,24 @@ TEST_F(ThreadedRun, EventFileCutInsideAnEventKeepsTheEventsBeforeIt)
     EXPECT_EQ(4, reference.m_exitCode);
     EXPECT_EQ(4u, reference.m_nClusters.size());
     EXPECT_EQ(reference, this->Run("threads-3", {"--config", "../read.xml", "--input", "../cut.bin", "--threads", "3"}));
+}
+
+TEST_F(ThreadedRun, ThreadsTheSystemCannotGiveAreRefusedInOneLineLeavingNothingBehind)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#endif
+    // Each thread's stack takes its share of the address space, which runs out long before 256 of them.
+    this->Write("empty.xml", "<kestova/>");
+    const std::string folder(m_scratch / "limited");
+    std::filesystem::create_directory(folder);
+    ClientProcess process({"--config", "../empty.xml", "--threads", "256", "--write-events", "events.bin"}, folder,
+                          ClientProcess::NO_TERMINAL, rlim_t(400) << 20);
+    EXPECT_EQ(2, process.Wait());
+    EXPECT_TRUE(std::regex_match(process.GetStderr(), std::regex("brellis-run: --threads 256: only [0-9]+ threads could be "
+                                                                 "started \\(Resource temporarily unavailable\\); ask for fewer\n")))
+        << process.GetStderr();
+    EXPECT_EQ((std::vector<std::string>{"stderr", "stdout"}), ScratchDirectory::ListFilesOf(folder));
 }
 
 TEST_F(ThreadedRun, EnginesCarriedFromEventToEventRefuseThreads)

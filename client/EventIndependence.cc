@@ -1,61 +1,43 @@
 #include "EventIndependence.h"
 
 #include "Api/KestovaApi.h"
-#include "Xml/tinyxml.h"
 
 namespace brellis_run
 {
 
 using namespace kestova;
 
-namespace
-{
-
-/// Whether the registered algorithm type carries a random engine from event to event unless the run seeds random
-/// engines per event ("CreateAdditionalCaloHits", "SelectHitSubset"): its draws for an event then depend on every
-/// event that the same instance processed before, so its events cannot be split among instances or slices.
-bool CarriesRandomEngineAcrossEvents(const std::string &algorithmType)
-{
-    return ("CreateAdditionalCaloHits" == algorithmType) || ("SelectHitSubset" == algorithmType);
-}
-
-/// The first <algorithm> element, at any depth, of a type that carries a random engine across events; null if none.
-const TiXmlElement *FindEventToEventState(const TiXmlElement *const pXmlElement)
-{
-    for (const TiXmlElement *pChild = pXmlElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
-    {
-        const char *const pType(pChild->Attribute("type"));
-
-        if (("algorithm" == pChild->ValueStr()) && pType && CarriesRandomEngineAcrossEvents(pType))
-            return pChild;
-
-        if (const TiXmlElement *const pFound = FindEventToEventState(pChild))
-            return pFound;
-    }
-
-    return nullptr;
-}
-
-} // namespace
-
 bool CheckEventsCanBeSplit(const Kestova &kestova, const std::string &configFileName, const std::string &splitOption,
                            std::string &errorMessage)
 {
-    if (kestova.GetSettings()->ShouldSeedRandomEnginesPerEvent())
+    // The framework notes each algorithm and tool that it makes, at any depth, whose type may carry state from event to
+    // event; per-event seeding is what lets such state be split, so with it every one may be.
+    const std::vector<EventToEventStateHolder> &holders(KestovaApi::GetEventToEventStateHolders(kestova));
+
+    if (holders.empty() || kestova.GetSettings()->ShouldSeedRandomEnginesPerEvent())
         return true;
 
-    TiXmlDocument document;
-    document.Parse(KestovaApi::GetRunConfigurationText(kestova).c_str());
-    const TiXmlElement *const pRootElement(document.RootElement());
-    const TiXmlElement *const pFound(pRootElement ? FindEventToEventState(pRootElement) : nullptr);
+    const EventToEventStateHolder &holder(holders.front());
+    const std::string seedSetting("<SeedRandomEnginesPerEvent>true</SeedRandomEnginesPerEvent>");
+    errorMessage = configFileName + ": " + holder.m_element + ": ";
 
-    if (!pFound)
-        return true;
+    if (EventToEventState::RANDOM_ENGINES == holder.m_state)
+    {
+        errorMessage += "its random engine runs on from event to event, so with " + splitOption +
+                        " its draws would not be those of the whole run; set " + seedSetting +
+                        " in the run configuration to seed each event's draws from its number";
+    }
+    else
+    {
+        errorMessage += "the registration of type \"" + holder.m_type +
+                        "\" does not declare what it carries from event to event, so it is taken to carry a random "
+                        "engine, whose draws with " +
+                        splitOption +
+                        " would not be those of the whole run; declare it "
+                        "when registering the type (docs/first-algorithm.md), or set " +
+                        seedSetting + " in the run configuration if its engines restart for each event from its number";
+    }
 
-    errorMessage = configFileName + ": line " + std::to_string(pFound->Row()) + ": <algorithm type=\"" +
-                   pFound->Attribute("type") + "\">: its random engine runs on from event to event, so with " + splitOption +
-                   " its draws would not be those of the whole run; set <SeedRandomEnginesPerEvent>true"
-                   "</SeedRandomEnginesPerEvent> in the run configuration to seed each event's draws from its number";
     return false;
 }
 

@@ -6,10 +6,14 @@
 using namespace kestova;
 
 // brellis-run --load calls this once, before it reads the run configuration. Every algorithm, tool and plugin of the
-// library is registered here, under the name that run configurations give as type="...".
+// library is registered here, under the name that run configurations give as type="...", with what it carries from one
+// event to the next: EventToEventState::NONE when an event's results depend on that event alone, RANDOM_ENGINES for a
+// random engine that runs on from event to event (docs/first-algorithm.md). brellis-run refuses --threads and --skip
+// for a type with an engine, or one registered without saying, unless the run seeds engines per event.
 StatusCode BrellisRegisterContent(const Kestova &kestova)
 {
-    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CountHits", new my_content::CountHitsAlgorithm::Factory));
+    RETURN_ON_FAILURE(KestovaApi::RegisterAlgorithmFactory(kestova, "CountHits", new my_content::CountHitsAlgorithm::Factory,
+                                                           EventToEventState::NONE));
 
     return STATUS_CODE_SUCCESS;
 }

@@ -14,16 +14,29 @@ namespace kestova
 {
 
 StatusCode KestovaApi::RegisterAlgorithmFactory(const Kestova &kestova, const std::string &algorithmType,
+    AlgorithmFactory *const pAlgorithmFactory, const EventToEventState eventToEventState)
+{
+    return KestovaImpl::Of(kestova).RegisterAlgorithmFactory(
+        algorithmType, std::unique_ptr<AlgorithmFactory>(pAlgorithmFactory), eventToEventState);
+}
+
+StatusCode KestovaApi::RegisterAlgorithmFactory(const Kestova &kestova, const std::string &algorithmType,
     AlgorithmFactory *const pAlgorithmFactory)
 {
-    return KestovaImpl::Of(kestova).RegisterAlgorithmFactory(algorithmType, std::unique_ptr<AlgorithmFactory>(pAlgorithmFactory));
+    return RegisterAlgorithmFactory(kestova, algorithmType, pAlgorithmFactory, EventToEventState::UNDECLARED);
+}
+
+StatusCode KestovaApi::RegisterAlgorithmToolFactory(const Kestova &kestova, const std::string &algorithmToolType,
+    AlgorithmToolFactory *const pAlgorithmToolFactory, const EventToEventState eventToEventState)
+{
+    return KestovaImpl::Of(kestova).RegisterAlgorithmToolFactory(
+        algorithmToolType, std::unique_ptr<AlgorithmToolFactory>(pAlgorithmToolFactory), eventToEventState);
 }
 
 StatusCode KestovaApi::RegisterAlgorithmToolFactory(const Kestova &kestova, const std::string &algorithmToolType,
     AlgorithmToolFactory *const pAlgorithmToolFactory)
 {
-    return KestovaImpl::Of(kestova).RegisterAlgorithmToolFactory(
-        algorithmToolType, std::unique_ptr<AlgorithmToolFactory>(pAlgorithmToolFactory));
+    return RegisterAlgorithmToolFactory(kestova, algorithmToolType, pAlgorithmToolFactory, EventToEventState::UNDECLARED);
 }
 
 StatusCode KestovaApi::RegisterPseudoLayerPlugin(const Kestova &kestova, const std::string &pluginName,
@@ -131,6 +144,11 @@ const std::string &KestovaApi::GetRunConfigurationText(const Kestova &kestova)
 const std::vector<std::string> &KestovaApi::GetConfigurationWarnings(const Kestova &kestova)
 {
     return KestovaImpl::Of(kestova).GetConfigurationWarnings();
+}
+
+const std::vector<EventToEventStateHolder> &KestovaApi::GetEventToEventStateHolders(const Kestova &kestova)
+{
+    return KestovaImpl::Of(kestova).GetEventToEventStateHolders();
 }
 
 StatusCode KestovaApi::CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,

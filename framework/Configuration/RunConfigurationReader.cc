@@ -3,10 +3,10 @@
 #include "Helpers/XmlHelper.h"
 
 // Up to the instance: the algorithms, tools and plugins read from the configuration are adopted by it.
-#include "Instance/KestovaImpl.h"
 #include "Configuration/SettingsAudit.h"
 #include "Configuration/XmlLimits.h"
 #include "Configuration/XmlParsing.h"
+#include "Instance/KestovaImpl.h"
 
 #include <algorithm>
 #include <new>
@@ -459,6 +459,7 @@ StatusCode RunConfigurationReader::CreateAlgorithm(const TiXmlElement *const pXm
 
     Algorithm &algorithm(*pAlgorithm);
     this->Adopt(algorithm, pType, instanceName);
+    this->NoteEventToEventState(pXmlElement, pType, false);
     m_algorithmsByName.emplace(instanceName, pAlgorithm.get());
     m_algorithms.push_back(std::move(pAlgorithm));
 
@@ -507,6 +508,7 @@ StatusCode RunConfigurationReader::CreateAlgorithmTool(const TiXmlElement *const
         return STATUS_CODE_FAILURE;
 
     this->Adopt(*pTool, pType, this->MakeInstanceName(pXmlElement, pType));
+    this->NoteEventToEventState(pXmlElement, pType, true);
     AlgorithmTool &tool(*pTool);
     m_algorithmTools.push_back(std::move(pTool));
 
@@ -525,6 +527,15 @@ StatusCode RunConfigurationReader::CreateAlgorithmTool(const TiXmlElement *const
 
     pAlgorithmTool = &tool;
     return STATUS_CODE_SUCCESS;
+}
+
+void RunConfigurationReader::NoteEventToEventState(const TiXmlElement *const pXmlElement, const std::string &type,
+                                                   const bool isTool)
+{
+    const EventToEventState state(m_contentRegistry.GetEventToEventState(type, isTool));
+
+    if (EventToEventState::NONE != state)
+        m_eventToEventStateHolders.push_back(EventToEventStateHolder{Describe(pXmlElement), type, state});
 }
 
 Algorithm *RunConfigurationReader::FindAlgorithm(const std::string &instanceName) const

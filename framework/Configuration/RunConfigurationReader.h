@@ -57,6 +57,9 @@ public:
     /// CountHits) reads it; it is ignored".
     const std::vector<std::string> &GetConfigurationWarnings() const { return m_configurationWarnings; }
 
+    /// The algorithms and tools made so far whose type may carry state from event to event, in the order made.
+    const std::vector<EventToEventStateHolder> &GetEventToEventStateHolders() const { return m_eventToEventStateHolders; }
+
     /// Deletes the algorithms (newest first), then the tools, then the plugins, and forgets the plugins chosen.
     void DeleteProcesses();
 
@@ -79,6 +82,9 @@ private:
     void Adopt(Process &process, const std::string &type, const std::string &instanceName) const;
     std::string MakeInstanceName(const TiXmlElement *const pXmlElement, const std::string &type);
 
+    /// Notes the element's algorithm or tool when its type may carry state from event to event.
+    void NoteEventToEventState(const TiXmlElement *const pXmlElement, const std::string &type, const bool isTool);
+
     KestovaImpl &m_kestovaImpl;
     ContentRegistry &m_contentRegistry;
     KestovaSettings &m_settings;
@@ -94,6 +100,7 @@ private:
     std::string m_configurationText; ///< the run configuration as read
     std::string m_configurationDetail;
     std::vector<std::string> m_configurationWarnings;
+    std::vector<EventToEventStateHolder> m_eventToEventStateHolders;
     bool m_hasReadSettings = false;
     bool m_isConfigured = false; ///< the run configuration was read without error
 };

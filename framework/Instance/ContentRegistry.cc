@@ -37,24 +37,32 @@ StatusCode ContentRegistry::CheckRegistration(const std::string &kind, const std
     return statusCode;
 }
 
-StatusCode ContentRegistry::RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory)
+StatusCode ContentRegistry::RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory,
+                                                     const EventToEventState eventToEventState)
 {
     const StatusCode statusCode(
         this->CheckRegistration("the algorithm type", type, !!pFactory, m_algorithmFactories.count(type) > 0));
 
     if (STATUS_CODE_SUCCESS == statusCode)
+    {
         m_algorithmFactories.emplace(type, std::move(pFactory));
+        m_algorithmEventStates.emplace(type, eventToEventState);
+    }
 
     return statusCode;
 }
 
-StatusCode ContentRegistry::RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory)
+StatusCode ContentRegistry::RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory,
+                                                         const EventToEventState eventToEventState)
 {
     const StatusCode statusCode(
         this->CheckRegistration("the algorithm tool type", type, !!pFactory, m_algorithmToolFactories.count(type) > 0));
 
     if (STATUS_CODE_SUCCESS == statusCode)
+    {
         m_algorithmToolFactories.emplace(type, std::move(pFactory));
+        m_algorithmToolEventStates.emplace(type, eventToEventState);
+    }
 
     return statusCode;
 }
@@ -106,6 +114,13 @@ const AlgorithmToolFactory *ContentRegistry::FindAlgorithmToolFactory(const std:
 {
     const auto factoryIter(m_algorithmToolFactories.find(type));
     return (m_algorithmToolFactories.end() == factoryIter) ? nullptr : factoryIter->second.get();
+}
+
+EventToEventState ContentRegistry::GetEventToEventState(const std::string &type, const bool isTool) const
+{
+    const std::map<std::string, EventToEventState> &states(isTool ? m_algorithmToolEventStates : m_algorithmEventStates);
+    const auto stateIter(states.find(type));
+    return (states.end() == stateIter) ? EventToEventState::UNDECLARED : stateIter->second;
 }
 
 } // namespace kestova

@@ -2,6 +2,7 @@
 
 #include "Kestova/Algorithm.h"
 #include "Kestova/AlgorithmTool.h"
+#include "Kestova/EventToEventState.h"
 #include "Kestova/ObjectFactory.h"
 #include "Objects/CaloHit.h"
 #include "Plugins/EnergyCorrectionPlugin.h"
@@ -39,8 +40,10 @@ public:
 
     explicit ContentRegistry(KestovaImpl &kestovaImpl);
 
-    StatusCode RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory);
-    StatusCode RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory);
+    StatusCode RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory,
+                                        const EventToEventState eventToEventState);
+    StatusCode RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory,
+                                            const EventToEventState eventToEventState);
     StatusCode RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin);
     StatusCode RegisterEnergyCorrectionPlugin(const std::string &name, std::unique_ptr<EnergyCorrectionPlugin> pPlugin);
     StatusCode RegisterParticleIdPlugin(const std::string &name, std::unique_ptr<ParticleIdPlugin> pPlugin);
@@ -50,6 +53,10 @@ public:
     /// The factory registered for the type; null when there is none.
     const AlgorithmFactory *FindAlgorithmFactory(const std::string &type) const;
     const AlgorithmToolFactory *FindAlgorithmToolFactory(const std::string &type) const;
+
+    /// What the registration of the algorithm (or, isTool, the algorithm tool) type declared it carries from event to
+    /// event; UNDECLARED for a type not registered.
+    EventToEventState GetEventToEventState(const std::string &type, const bool isTool) const;
 
     /// The registered plugins by name, which the run configuration adopts, configures and chooses.
     PluginMap &GetPlugins() { return m_plugins; }
@@ -62,6 +69,8 @@ private:
     KestovaImpl &m_kestovaImpl;
     std::map<std::string, std::unique_ptr<AlgorithmFactory>> m_algorithmFactories;
     std::map<std::string, std::unique_ptr<AlgorithmToolFactory>> m_algorithmToolFactories;
+    std::map<std::string, EventToEventState> m_algorithmEventStates;
+    std::map<std::string, EventToEventState> m_algorithmToolEventStates;
     PluginMap m_plugins;
     std::unique_ptr<ObjectFactory<object_creation::CaloHitParameters, CaloHit>> m_pCaloHitFactory;
 };

@@ -60,13 +60,15 @@ public:
     ObjectManager<T> &GetManager();
 
     // Registration
-    StatusCode RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory)
+    StatusCode RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory,
+                                        const EventToEventState eventToEventState)
     {
-        return m_contentRegistry.RegisterAlgorithmFactory(type, std::move(pFactory));
+        return m_contentRegistry.RegisterAlgorithmFactory(type, std::move(pFactory), eventToEventState);
     }
-    StatusCode RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory)
+    StatusCode RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory,
+                                            const EventToEventState eventToEventState)
     {
-        return m_contentRegistry.RegisterAlgorithmToolFactory(type, std::move(pFactory));
+        return m_contentRegistry.RegisterAlgorithmToolFactory(type, std::move(pFactory), eventToEventState);
     }
     StatusCode RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin)
     {
@@ -112,6 +114,10 @@ public:
     const std::vector<std::string> &GetConfigurationWarnings() const
     {
         return m_runConfigurationReader.GetConfigurationWarnings();
+    }
+    const std::vector<EventToEventStateHolder> &GetEventToEventStateHolders() const
+    {
+        return m_runConfigurationReader.GetEventToEventStateHolders();
     }
 
     /// Records a run-configuration error that the framework found before reading the file's contents.

@@ -2,6 +2,7 @@
 
 #include "Kestova/Algorithm.h"
 #include "Kestova/AlgorithmTool.h"
+#include "Kestova/EventToEventState.h"
 #include "Kestova/Kestova.h"
 #include "Kestova/ObjectCreation.h"
 
@@ -20,9 +21,16 @@ class PseudoLayerPlugin;
 class KestovaApi
 {
 public:
+    /// Registers the factory of an algorithm type, with what its algorithms carry from event to event. The form
+    /// without eventToEventState declares nothing (EventToEventState::UNDECLARED).
+    static StatusCode RegisterAlgorithmFactory(const Kestova &kestova, const std::string &algorithmType,
+        AlgorithmFactory *const pAlgorithmFactory, const EventToEventState eventToEventState);
     static StatusCode RegisterAlgorithmFactory(const Kestova &kestova, const std::string &algorithmType,
         AlgorithmFactory *const pAlgorithmFactory);
 
+    /// The same for an algorithm tool type.
+    static StatusCode RegisterAlgorithmToolFactory(const Kestova &kestova, const std::string &algorithmToolType,
+        AlgorithmToolFactory *const pAlgorithmToolFactory, const EventToEventState eventToEventState);
     static StatusCode RegisterAlgorithmToolFactory(const Kestova &kestova, const std::string &algorithmToolType,
         AlgorithmToolFactory *const pAlgorithmToolFactory);
 
@@ -58,6 +66,10 @@ public:
     /// ("run.xml: line 7: <MinHitEnergi>: no setting of algorithm "CountHits_1" (type CountHits) reads it; it is
     /// ignored"). Daughter-list and tool-list elements count as read. The run goes on; the client decides.
     static const std::vector<std::string> &GetConfigurationWarnings(const Kestova &kestova);
+
+    /// The algorithms and tools made from the run configuration, daughters and tools at any depth, in the order made,
+    /// whose type was registered with anything but EventToEventState::NONE. Empty before the configuration is read.
+    static const std::vector<EventToEventStateHolder> &GetEventToEventStateHolders(const Kestova &kestova);
 
     /// Input of the current event: hits, tracks and MC particles join the "Input" lists.
     static StatusCode CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,54 @@ TEST_F(RunSplitting, EnginesCarriedFromEventToEventRefuseASkip)
               "run; set <SeedRandomEnginesPerEvent>true</SeedRandomEnginesPerEvent> in the run configuration to seed "
               "each event's draws from its number\n",
               outcome.m_stderr);
+}
+
+TEST_F(RunSplitting, StateFromEventToEventIsRefusedAsItsRegistrationDeclaresAtAnyDepth)
+{
+    // A --load library's algorithm with an engine that it declares, and one whose registration declares nothing (taken
+    // to carry an engine), here a daughter two levels down.
+    const std::string drawing(std::string("<kestova>\n") + "<algorithm type=\"Draw\"/>\n</kestova>\n");
+    const std::string nested("<kestova>\n<algorithm type=\"AccessLists\"/>\n<algorithm type=\"ReconfigureClusters\">\n"
+                             "<NClustersToReconfigure>1</NClustersToReconfigure>\n<ReclusteringAlgorithms>\n"
+                             "<algorithm type=\"CreateClustersDaughter\"><NClustersToMake>1</NClustersToMake></algorithm>\n"
+                             "<algorithm type=\"Greeting\"/>\n</ReclusteringAlgorithms>\n</algorithm>\n</kestova>\n");
+    this->Write("draw.xml", drawing);
+    this->Write("nested.xml", nested);
+
+    const struct
+    {
+        std::string m_config;
+        std::string m_library;
+        std::vector<std::string> m_split;
+        std::string m_message;
+    } cases[] = {
+        {"draw.xml",
+         BRELLIS_DRAWING_CONTENT,
+         {"--threads", "3"},
+         "draw.xml: line 2: <algorithm type=\"Draw\">: its random engine runs on from event to event, so with --threads 3"},
+        {"nested.xml",
+         BRELLIS_GREETING_CONTENT,
+         {"--skip", "2"},
+         "nested.xml: line 7: <algorithm type=\"Greeting\">: the registration of type \"Greeting\" does not declare what it "
+         "carries from event to event, so it is taken to carry a random engine, whose draws with --skip 2 would not be"}};
+
+    for (const auto &refused : cases)
+    {
+        std::vector<std::string> arguments{"--config", refused.m_config, "--load", refused.m_library, "--events", "4"};
+        arguments.insert(arguments.end(), refused.m_split.begin(), refused.m_split.end());
+        const Outcome outcome(this->Run(arguments));
+        EXPECT_EQ(3, outcome.m_exitCode) << refused.m_config;
+        EXPECT_EQ("", outcome.m_stdout) << refused.m_config;
+        EXPECT_NE(std::string::npos, outcome.m_stderr.find(refused.m_message)) << outcome.m_stderr;
+    }
+
+    // Seeded per event, the declared engine gives each event the draws of the whole run on any number of threads.
+    this->Write("seeded-draw.xml", std::regex_replace(drawing, std::regex("<kestova>"),
+                                                      "<kestova><SeedRandomEnginesPerEvent>true</SeedRandomEnginesPerEvent>"));
+    const std::string oneThread(this->RunOk({"--config", "seeded-draw.xml", "--load", BRELLIS_DRAWING_CONTENT, "--events", "6"}));
+    EXPECT_EQ(6, std::count(oneThread.begin(), oneThread.end(), '\n'));
+    EXPECT_EQ(oneThread,
+              this->RunOk({"--config", "seeded-draw.xml", "--load", BRELLIS_DRAWING_CONTENT, "--events", "6", "--threads", "3"}));
 }
 
 TEST_F(RunSplitting, TwoSlicesMergedEqualTheWholeRun)

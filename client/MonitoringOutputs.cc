@@ -119,7 +119,7 @@ bool PrepareMonitoringOutputs(const Kestova &kestova, const std::string &configF
 
     // The text the framework read, not the file again: a configuration on a pipe (--config <(...)) is read only once.
     TiXmlDocument document;
-    document.Parse(KestovaApi::GetRunConfigurationText(kestova).c_str());
+    KestovaApi::ParseRunConfiguration(kestova, document);
     const TiXmlElement *const pRootElement(document.RootElement());
 
     const std::string &directory(kestova.GetSettings()->GetMonitoringOutputDirectory());

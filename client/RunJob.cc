@@ -143,7 +143,7 @@ ExitCode RunJob::Configure()
     // Settings that nothing read are told first: a misspelt one may be why a required one is missing.
     for (const std::string &warning : warnings)
         std::cerr << "brellis-run: " << (m_options.m_isStrict ? "configuration error (--strict): " : "warning: ") << warning
-                  << std::endl;
+                  << (m_options.m_isStrict ? "" : "; it is ignored") << std::endl;
 
     if (STATUS_CODE_SUCCESS != readStatusCode)
     {

@@ -1,5 +1,6 @@
 #include "Api/KestovaApi.h"
 
+#include "Configuration/XmlParsing.h"
 #include "Instance/KestovaImpl.h"
 #include "Objects/ObjectAccess.h"
 
@@ -139,6 +140,12 @@ StatusCode KestovaApi::ReadSettingsFromString(const Kestova &kestova, const std:
 const std::string &KestovaApi::GetRunConfigurationText(const Kestova &kestova)
 {
     return KestovaImpl::Of(kestova).GetConfigurationText();
+}
+
+void KestovaApi::ParseRunConfiguration(const Kestova &kestova, TiXmlDocument &document)
+{
+    const std::lock_guard<std::mutex> parseLock(GetXmlParseMutex());
+    document.Parse(KestovaImpl::Of(kestova).GetConfigurationText().c_str());
 }
 
 const std::vector<std::string> &KestovaApi::GetConfigurationWarnings(const Kestova &kestova)

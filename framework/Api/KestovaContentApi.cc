@@ -1,5 +1,6 @@
 #include "Api/KestovaContentApi.h"
 
+#include "Configuration/NearestName.h"
 #include "Instance/KestovaImpl.h"
 #include "Objects/ObjectAccess.h"
 
@@ -42,10 +43,21 @@ struct TypeIndex<ParticleFlowObject> : std::integral_constant<int, 5>
 template <typename LIST>
 using ObjectOf = std::remove_const_t<std::remove_pointer_t<typename LIST::value_type>>;
 
+/// The content call of that list call for objects of type T.
 template <typename T>
-ContentCall Typed(const ContentCall firstOfSix)
+ContentCall Typed(const ListCall listCall)
 {
-    return static_cast<ContentCall>(static_cast<int>(firstOfSix) + TypeIndex<T>::value);
+    return static_cast<ContentCall>(static_cast<int>(listCall) + TypeIndex<T>::value);
+}
+
+/// A list asked for by a name that no list has: the refusal names it and the saved list it most likely means.
+template <typename T>
+StatusCode RefuseUnknownList(KestovaImpl &kestova, const ContentCall call, const std::string &listName)
+{
+    kestova.NoteContentRefusal(STATUS_CODE_NOT_FOUND,
+        std::string(ContentCalls::GetNames()[static_cast<std::size_t>(call)]) + ": no list is named \"" + listName + "\"" +
+            DidYouMean(listName, kestova.GetManager<T>().GetSavedListNames()));
+    return STATUS_CODE_NOT_FOUND;
 }
 
 /// Whether the objects may be saved: a saved pfo outlives its algorithm, so the clusters and vertices it holds must not
@@ -90,7 +102,7 @@ StatusCode KestovaContentApi::GetCurrentList(const Algorithm &algorithm, const L
 {
     typedef ObjectOf<LIST> T;
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
-    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<T>(ContentCall::GetCurrentListCaloHit)));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<T>(ListCall::GetCurrentList)));
 
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
@@ -104,7 +116,7 @@ StatusCode KestovaContentApi::GetCurrentListName(const Algorithm &algorithm, std
 {
     typedef ObjectOf<LIST> T;
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
-    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<T>(ContentCall::GetCurrentListNameCaloHit)));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<T>(ListCall::GetCurrentListName)));
 
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
@@ -118,7 +130,7 @@ StatusCode KestovaContentApi::GetList(const Algorithm &algorithm, const std::str
 {
     typedef ObjectOf<LIST> T;
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
-    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<T>(ContentCall::GetListCaloHit)));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<T>(ListCall::GetList)));
 
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
@@ -126,7 +138,7 @@ StatusCode KestovaContentApi::GetList(const Algorithm &algorithm, const std::str
     const LIST *const pFoundList(kestova.GetManager<T>().GetList(listName));
 
     if (!pFoundList)
-        return STATUS_CODE_NOT_FOUND;
+        return RefuseUnknownList<T>(kestova, Typed<T>(ListCall::GetList), listName);
 
     pList = pFoundList;
     return STATUS_CODE_SUCCESS;
@@ -137,7 +149,7 @@ StatusCode KestovaContentApi::CreateTemporaryListAndSetCurrent(const Algorithm &
 {
     typedef ObjectOf<LIST> T;
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
-    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<T>(ContentCall::CreateTemporaryListAndSetCurrentCaloHit)));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<T>(ListCall::CreateTemporaryListAndSetCurrent)));
 
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
@@ -150,7 +162,7 @@ template <typename OBJECT>
 StatusCode KestovaContentApi::SaveList(const Algorithm &algorithm, const std::string &newListName)
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
-    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<OBJECT>(ContentCall::SaveListCaloHit)));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<OBJECT>(ListCall::SaveList)));
 
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
@@ -168,7 +180,7 @@ StatusCode KestovaContentApi::SaveList(const Algorithm &algorithm, const LIST &l
 {
     typedef ObjectOf<LIST> T;
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
-    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<T>(ContentCall::SaveListCaloHit)));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<T>(ListCall::SaveList)));
 
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
@@ -183,12 +195,15 @@ template <typename OBJECT>
 StatusCode KestovaContentApi::ReplaceCurrentList(const Algorithm &algorithm, const std::string &listName)
 {
     KestovaImpl &kestova(KestovaImpl::Of(algorithm));
-    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<OBJECT>(ContentCall::ReplaceCurrentListCaloHit)));
+    const StatusCode statusCode(kestova.GetContentCalls().Enter(Typed<OBJECT>(ListCall::ReplaceCurrentList)));
 
     if (STATUS_CODE_SUCCESS != statusCode)
         return statusCode;
 
-    return kestova.GetManager<OBJECT>().ReplaceCurrentList(listName);
+    if (STATUS_CODE_NOT_FOUND == kestova.GetManager<OBJECT>().ReplaceCurrentList(listName))
+        return RefuseUnknownList<OBJECT>(kestova, Typed<OBJECT>(ListCall::ReplaceCurrentList), listName);
+
+    return STATUS_CODE_SUCCESS;
 }
 
 template <typename OBJECT>

@@ -3,6 +3,7 @@
 #include "Helpers/XmlHelper.h"
 
 // Up to the instance: the algorithms, tools and plugins read from the configuration are adopted by it.
+#include "Configuration/NearestName.h"
 #include "Configuration/SettingsAudit.h"
 #include "Configuration/XmlLimits.h"
 #include "Configuration/XmlParsing.h"
@@ -61,6 +62,20 @@ std::string DescribeNonXmlText(const std::string &xmlText)
     const std::size_t line(1 + static_cast<std::size_t>(std::count(xmlText.begin(), xmlText.begin() + start, '\n')));
     return "not an XML file: it begins with \"" + shown.str() + "\" at line " + std::to_string(line) +
            ", where XML begins with \"<\"";
+}
+
+/// Settings that name lists follow the naming of the content: the key of a list name ends in "ListName"
+/// ("RequestedCaloHitListName"), and that of a list the algorithm saves in "OutputListName".
+bool IsListNameSetting(const std::string &name)
+{
+    const std::string suffix("ListName");
+    return (name.size() > suffix.size()) && (0 == name.compare(name.size() - suffix.size(), suffix.size(), suffix));
+}
+
+bool IsSavedListNameSetting(const std::string &name)
+{
+    const std::string suffix("OutputListName");
+    return (name.size() >= suffix.size()) && (0 == name.compare(name.size() - suffix.size(), suffix.size(), suffix));
 }
 
 } // namespace
@@ -270,7 +285,10 @@ StatusCode RunConfigurationReader::ReadPluginSettings(const TiXmlElement *const 
         const auto pluginIter(pType ? m_contentRegistry.GetPlugins().find(pType) : m_contentRegistry.GetPlugins().end());
 
         if (m_contentRegistry.GetPlugins().end() == pluginIter)
-            return this->ConfigurationError(pXmlElement, "no plugin of that name is registered", STATUS_CODE_NOT_FOUND);
+            return this->ConfigurationError(pXmlElement,
+                                            "no plugin of that name is registered" +
+                                                (pType ? DidYouMean(pType, m_contentRegistry.GetPluginNames()) : std::string()),
+                                            STATUS_CODE_NOT_FOUND);
 
         if (pluginIter->second.m_kind != kindIter->second)
             return this->ConfigurationError(pXmlElement, "the plugin of that name is of another kind",
@@ -354,7 +372,9 @@ StatusCode RunConfigurationReader::ChoosePlugins(const TiXmlElement *const pRoot
         const auto pluginIter(m_contentRegistry.GetPlugins().find(names.front()));
 
         if ((m_contentRegistry.GetPlugins().end() == pluginIter) || (PluginKind::ParticleId != pluginIter->second.m_kind))
-            return this->ConfigurationError(pXmlElement, "no particle-id plugin \"" + names.front() + "\" is registered",
+            return this->ConfigurationError(pXmlElement,
+                                            "no particle-id plugin \"" + names.front() + "\" is registered" +
+                                                DidYouMean(names.front(), m_contentRegistry.GetPluginNames()),
                                             STATUS_CODE_NOT_FOUND);
 
         m_pluginManager.m_particleId.m_pMuonPlugin = static_cast<const ParticleIdPlugin *>(pluginIter->second.m_pPlugin.get());
@@ -374,7 +394,9 @@ StatusCode RunConfigurationReader::ReadPluginChain(const TiXmlElement *const pXm
         const auto pluginIter(m_contentRegistry.GetPlugins().find(name));
 
         if ((m_contentRegistry.GetPlugins().end() == pluginIter) || (PluginKind::EnergyCorrection != pluginIter->second.m_kind))
-            return this->ConfigurationError(pXmlElement, "no energy-correction plugin \"" + name + "\" is registered",
+            return this->ConfigurationError(pXmlElement,
+                                            "no energy-correction plugin \"" + name + "\" is registered" +
+                                                DidYouMean(name, m_contentRegistry.GetPluginNames()),
                                             STATUS_CODE_NOT_FOUND);
 
         chain.push_back(static_cast<const EnergyCorrectionPlugin *>(pluginIter->second.m_pPlugin.get()));
@@ -425,11 +447,53 @@ StatusCode RunConfigurationReader::ReadProcessSettings(Process &process, const T
         return statusCode;
     }
 
+    // The names asked for and not found are what a misspelt setting most likely means.
+    std::vector<std::string> namesNotFound;
+
+    for (const SettingsAudit::Reading &reading : settingsAudit.GetReadings())
+    {
+        if (STATUS_CODE_NOT_FOUND == reading.m_statusCode)
+            namesNotFound.push_back(reading.m_name);
+    }
+
+    std::vector<std::pair<int, std::string>> warningsByLine;
+
     for (const TiXmlElement *const pUnreadElement : unreadElements)
     {
-        m_configurationWarnings.push_back(m_configurationFileName + ": line " + std::to_string(pUnreadElement->Row()) + ": <" +
-                                          pUnreadElement->ValueStr() + ">: no setting of " + owner + " reads it; it is ignored");
+        warningsByLine.emplace_back(pUnreadElement->Row(), "<" + pUnreadElement->ValueStr() + ">: no setting of " + owner +
+                                                               " reads it" +
+                                                               DidYouMean(pUnreadElement->ValueStr(), namesNotFound, "<", ">"));
     }
+
+    for (const SettingsAudit::Reading &reading : settingsAudit.GetReadings())
+    {
+        if ((STATUS_CODE_SUCCESS != reading.m_statusCode) || !reading.m_pElement)
+            continue;
+
+        const SettingReading &what(reading.m_reading);
+        const char *const pText(reading.m_pElement->GetText());
+
+        if (!what.m_piece.empty())
+        {
+            warningsByLine.emplace_back(reading.m_pElement->Row(),
+                                        "<" + reading.m_name + ">: " + owner + " reads only \"" + what.m_pieceRead + "\" of \"" +
+                                            what.m_piece + "\"" +
+                                            ((pText && (what.m_piece != pText)) ? " in \"" + std::string(pText) + "\"" : "") +
+                                            ", not \"" + what.m_pieceDropped + "\"");
+        }
+
+        if (IsListNameSetting(reading.m_name))
+        {
+            m_listNameSettings.push_back(ListNameSetting{owner, reading.m_name, what.m_value, reading.m_pElement->Row(),
+                                                         IsSavedListNameSetting(reading.m_name), m_topLevelAlgorithms.size()});
+        }
+    }
+
+    std::stable_sort(warningsByLine.begin(), warningsByLine.end(),
+                     [](const auto &lhs, const auto &rhs) { return lhs.first < rhs.first; });
+
+    for (const auto &[line, warning] : warningsByLine)
+        m_configurationWarnings.push_back(m_configurationFileName + ": line " + std::to_string(line) + ": " + warning);
 
     return STATUS_CODE_SUCCESS;
 }
@@ -444,7 +508,10 @@ StatusCode RunConfigurationReader::CreateAlgorithm(const TiXmlElement *const pXm
     const AlgorithmFactory *const pFactory(m_contentRegistry.FindAlgorithmFactory(pType));
 
     if (!pFactory)
-        return this->ConfigurationError(pXmlElement, "no algorithm of that type is registered", STATUS_CODE_NOT_FOUND);
+        return this->ConfigurationError(pXmlElement,
+                                        "no algorithm of that type is registered" +
+                                            DidYouMean(pType, m_contentRegistry.GetAlgorithmTypes()),
+                                        STATUS_CODE_NOT_FOUND);
 
     instanceName = this->MakeInstanceName(pXmlElement, pType);
 
@@ -498,7 +565,8 @@ StatusCode RunConfigurationReader::CreateAlgorithmTool(const TiXmlElement *const
 
     if (!pFactory)
     {
-        this->AddConfigurationDetail(Describe(pXmlElement) + ": no algorithm tool of that type is registered");
+        this->AddConfigurationDetail(Describe(pXmlElement) + ": no algorithm tool of that type is registered" +
+                                     (pType ? DidYouMean(pType, m_contentRegistry.GetAlgorithmToolTypes()) : std::string()));
         return STATUS_CODE_NOT_FOUND;
     }
 
@@ -536,6 +604,60 @@ void RunConfigurationReader::NoteEventToEventState(const TiXmlElement *const pXm
 
     if (EventToEventState::NONE != state)
         m_eventToEventStateHolders.push_back(EventToEventStateHolder{Describe(pXmlElement), type, state});
+}
+
+std::vector<std::string> RunConfigurationReader::CheckListNames() const
+{
+    // The lists an algorithm may ask for: the input lists, and those saved by the algorithms before it or in its own
+    // step (a top-level algorithm with its daughters and tools, which save and ask in an order only they know).
+    std::vector<std::string> savedNames{"Input"};
+    std::vector<std::string> findings;
+
+    for (const ListNameSetting &asked : m_listNameSettings)
+    {
+        if (asked.m_isSaved)
+            continue;
+
+        const ListNameSetting *pFirstSaving(nullptr);
+        bool isSavedBefore("Input" == asked.m_listName);
+
+        for (const ListNameSetting &saved : m_listNameSettings)
+        {
+            if (!saved.m_isSaved || (saved.m_listName != asked.m_listName))
+                continue;
+
+            pFirstSaving = pFirstSaving ? pFirstSaving : &saved;
+            isSavedBefore = isSavedBefore || (saved.m_step <= asked.m_step);
+        }
+
+        if (isSavedBefore)
+            continue;
+
+        std::string finding(m_configurationFileName + ": line " + std::to_string(asked.m_line) + ": <" + asked.m_setting + ">: " +
+                            asked.m_owner + " asks for the list \"" + asked.m_listName + "\", ");
+
+        if (pFirstSaving)
+        {
+            finding += "which only a later algorithm saves: " + pFirstSaving->m_owner + " at line " +
+                       std::to_string(pFirstSaving->m_line);
+        }
+        else
+        {
+            std::vector<std::string> candidates{"Input"};
+
+            for (const ListNameSetting &saved : m_listNameSettings)
+            {
+                if (saved.m_isSaved)
+                    candidates.push_back(saved.m_listName);
+            }
+
+            finding += "which no algorithm saves and which is not an input list" + DidYouMean(asked.m_listName, candidates);
+        }
+
+        findings.push_back(finding);
+    }
+
+    return findings;
 }
 
 Algorithm *RunConfigurationReader::FindAlgorithm(const std::string &instanceName) const

@@ -52,13 +52,24 @@ public:
     bool IsConfigured() const { return m_isConfigured; }
     const std::string &GetConfigurationText() const { return m_configurationText; }
 
-    /// One line for each child element of an algorithm, tool or plugin that no setting of its ReadSettings read, in
-    /// the order they were found: "run.xml: line 7: <MinHitEnergi>: no setting of algorithm "CountHits_1" (type
-    /// CountHits) reads it; it is ignored".
+    /// One line for each child element of an algorithm, tool or plugin that no setting of its ReadSettings read, and
+    /// for each setting whose text holds more than the value read, in the order of the objects read and, for each,
+    /// of the lines: "run.xml: line 7: <MinHitEnergi>: no setting of algorithm "CountHits_1" (type CountHits) reads
+    /// it (did you mean <MinHitEnergy>?)", "run.xml: line 9: <FileName>: algorithm "WriteTree_1" (type WriteTree)
+    /// reads only "my" of "my trees.h5", not "trees.h5"". What follows from them is the client's to say.
     const std::vector<std::string> &GetConfigurationWarnings() const { return m_configurationWarnings; }
 
     /// The algorithms and tools made so far whose type may carry state from event to event, in the order made.
     const std::vector<EventToEventStateHolder> &GetEventToEventStateHolders() const { return m_eventToEventStateHolders; }
+    /// One line for each list that an algorithm (with its daughters and tools) asks for by name before an earlier
+    /// algorithm saves it, or that no algorithm saves and that is not an input list: "run.xml: line 4:
+    /// <RequestedCaloHitListName>: algorithm "AccessLists_1" (type AccessLists) asks for the list "Clusterz", which no
+    /// algorithm saves and which is not an input list (did you mean "Clusters"?)". A setting names a list when its key
+    /// ends in "ListName", one that its algorithm saves when the key ends in "OutputListName".
+    std::vector<std::string> CheckListNames() const;
+
+    /// Gives the process its framework instance, type and instance name.
+    void Adopt(Process &process, const std::string &type, const std::string &instanceName) const;
 
     /// Deletes the algorithms (newest first), then the tools, then the plugins, and forgets the plugins chosen.
     void DeleteProcesses();
@@ -79,11 +90,20 @@ private:
     /// element that no setting read becomes a configuration warning naming the owner ("algorithm "X_1" (type X)").
     StatusCode ReadProcessSettings(Process &process, const TiXmlElement &xmlElement, const std::string &owner,
                                    std::string &failureDetail);
-    void Adopt(Process &process, const std::string &type, const std::string &instanceName) const;
     std::string MakeInstanceName(const TiXmlElement *const pXmlElement, const std::string &type);
 
     /// Notes the element's algorithm or tool when its type may carry state from event to event.
     void NoteEventToEventState(const TiXmlElement *const pXmlElement, const std::string &type, const bool isTool);
+    /// A setting read that names a list (CheckListNames).
+    struct ListNameSetting
+    {
+        std::string m_owner;     ///< "algorithm "X_1" (type X)"
+        std::string m_setting;   ///< the key
+        std::string m_listName;  ///< the value read
+        int m_line;              ///< the setting's line
+        bool m_isSaved;          ///< a list that the owner saves, not one it asks for
+        std::size_t m_step;      ///< the top-level algorithm (counted from 0) that the owner belongs to
+    };
 
     KestovaImpl &m_kestovaImpl;
     ContentRegistry &m_contentRegistry;
@@ -101,6 +121,7 @@ private:
     std::string m_configurationDetail;
     std::vector<std::string> m_configurationWarnings;
     std::vector<EventToEventStateHolder> m_eventToEventStateHolders;
+    std::vector<ListNameSetting> m_listNameSettings;
     bool m_hasReadSettings = false;
     bool m_isConfigured = false; ///< the run configuration was read without error
 };

@@ -35,10 +35,10 @@ void XmlHelper::TokenizeString(const std::string &inputString, StringVector &tok
 }
 
 StatusCode XmlHelper::NoteReading(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, const TiXmlElement *const pXmlElement,
-    const StatusCode statusCode, const char *const pExpected)
+    const StatusCode statusCode, const SettingReading &reading)
 {
     if (SettingsAudit *const pSettingsAudit = SettingsAudit::Of(xmlHandle))
-        pSettingsAudit->NoteReading(xmlElementName, pXmlElement, statusCode, pExpected);
+        pSettingsAudit->NoteReading(xmlHandle, xmlElementName, pXmlElement, statusCode, reading);
 
     return statusCode;
 }
@@ -61,8 +61,13 @@ StatusCode ForEachListedElement(KestovaImpl &kestova, const ContentCall call, co
 
     // The list element is a setting of its own; the elements in it are the daughters' and tools' own.
     if (SettingsAudit *const pSettingsAudit = SettingsAudit::Of(xmlHandle))
-        pSettingsAudit->NoteReading(listName, pListElement, pListElement ? STATUS_CODE_SUCCESS : STATUS_CODE_NOT_FOUND,
-            ("a list of <" + expectedTag + " type=\"...\"> elements").c_str());
+    {
+        SettingReading reading;
+        reading.m_expected = "a list of <" + expectedTag + " type=\"...\"> elements";
+        reading.m_isList = true;
+        pSettingsAudit->NoteReading(xmlHandle, listName, pListElement, pListElement ? STATUS_CODE_SUCCESS : STATUS_CODE_NOT_FOUND,
+            reading, true);
+    }
 
     if (!pListElement)
         return STATUS_CODE_NOT_FOUND;

@@ -29,6 +29,18 @@ enum class ContentCall
     NumberOfContentCalls
 };
 
+/// The list calls that content makes for each of the six object types, each standing for its six slots in ContentCall,
+/// which follow one another in the order of the types (calo hits, tracks, MC particles, clusters, vertices, pfos).
+enum class ListCall
+{
+    GetCurrentList = static_cast<int>(ContentCall::GetCurrentListCaloHit),
+    GetCurrentListName = static_cast<int>(ContentCall::GetCurrentListNameCaloHit),
+    GetList = static_cast<int>(ContentCall::GetListCaloHit),
+    CreateTemporaryListAndSetCurrent = static_cast<int>(ContentCall::CreateTemporaryListAndSetCurrentCaloHit),
+    SaveList = static_cast<int>(ContentCall::SaveListCaloHit),
+    ReplaceCurrentList = static_cast<int>(ContentCall::ReplaceCurrentListCaloHit)
+};
+
 /// Call counts and armed failures, one slot per content call.
 class ContentCalls
 {

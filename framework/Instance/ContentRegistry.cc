@@ -123,4 +123,35 @@ EventToEventState ContentRegistry::GetEventToEventState(const std::string &type,
     return (states.end() == stateIter) ? EventToEventState::UNDECLARED : stateIter->second;
 }
 
+namespace
+{
+
+template <typename MAP>
+std::vector<std::string> KeysOf(const MAP &map)
+{
+    std::vector<std::string> keys;
+
+    for (const auto &keyAndValue : map)
+        keys.push_back(keyAndValue.first);
+
+    return keys;
+}
+
+} // namespace
+
+std::vector<std::string> ContentRegistry::GetAlgorithmTypes() const
+{
+    return KeysOf(m_algorithmFactories);
+}
+
+std::vector<std::string> ContentRegistry::GetAlgorithmToolTypes() const
+{
+    return KeysOf(m_algorithmToolFactories);
+}
+
+std::vector<std::string> ContentRegistry::GetPluginNames() const
+{
+    return KeysOf(m_plugins);
+}
+
 } // namespace kestova

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kestova
 {
@@ -57,6 +58,10 @@ public:
     /// What the registration of the algorithm (or, isTool, the algorithm tool) type declared it carries from event to
     /// event; UNDECLARED for a type not registered.
     EventToEventState GetEventToEventState(const std::string &type, const bool isTool) const;
+    /// The names registered for algorithm types, tool types and plugins, in the order of the names.
+    std::vector<std::string> GetAlgorithmTypes() const;
+    std::vector<std::string> GetAlgorithmToolTypes() const;
+    std::vector<std::string> GetPluginNames() const;
 
     /// The registered plugins by name, which the run configuration adopts, configures and chooses.
     PluginMap &GetPlugins() { return m_plugins; }

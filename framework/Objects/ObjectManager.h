@@ -87,6 +87,20 @@ public:
 
     bool IsCurrentListTemporary() const { return m_lists.at(m_currentListName)->m_isTemporary; }
 
+    /// The names of the saved lists, in the order of the names.
+    std::vector<std::string> GetSavedListNames() const
+    {
+        std::vector<std::string> names;
+
+        for (const auto &nameAndList : m_lists)
+        {
+            if (!nameAndList.second->m_isTemporary)
+                names.push_back(nameAndList.first);
+        }
+
+        return names;
+    }
+
     const ObjectList *GetList(const std::string &listName) const
     {
         const auto iter(m_lists.find(listName));

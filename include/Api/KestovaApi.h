@@ -5,6 +5,7 @@
 #include "Kestova/EventToEventState.h"
 #include "Kestova/Kestova.h"
 #include "Kestova/ObjectCreation.h"
+#include "Xml/tinyxml.h"
 
 #include <string>
 #include <vector>
@@ -61,10 +62,17 @@ public:
     /// run can be configured alike (ReadSettingsFromString) without reading the file again.
     static const std::string &GetRunConfigurationText(const Kestova &kestova);
 
-    /// The warnings of the run configuration read so far, one line each: a child element of an algorithm, tool or
-    /// plugin that no setting of its ReadSettings read (through XmlHelper) is named with its line and its owner
-    /// ("run.xml: line 7: <MinHitEnergi>: no setting of algorithm "CountHits_1" (type CountHits) reads it; it is
-    /// ignored"). Daughter-list and tool-list elements count as read. The run goes on; the client decides.
+    /// Parses that text into the document, as every parse of the framework is made (under its parse lock, so that an
+    /// event file's reader on another thread never changes TinyXML's white-space switch during it).
+    static void ParseRunConfiguration(const Kestova &kestova, TiXmlDocument &document);
+
+    /// The warnings of the run configuration read so far, one line each, with the line and the owner: a child element
+    /// of an algorithm, tool or plugin that no setting of its ReadSettings read (through XmlHelper, also from a
+    /// sub-element), with the setting it most likely means ("run.xml: line 7: <MinHitEnergi>: no setting of algorithm
+    /// "CountHits_1" (type CountHits) reads it (did you mean <MinHitEnergy>?)"), and a setting whose text holds more
+    /// than the value read ("run.xml: line 9: <FileName>: algorithm "WriteTree_1" (type WriteTree) reads only "my" of
+    /// "my trees.h5", not "trees.h5""). Daughter-list and tool-list elements count as read. The run goes on; the
+    /// client decides, and says what follows.
     static const std::vector<std::string> &GetConfigurationWarnings(const Kestova &kestova);
 
     /// The algorithms and tools made from the run configuration, daughters and tools at any depth, in the order made,

@@ -11,25 +11,31 @@
 namespace kestova
 {
 
-/// Extracts one value of type T from the text with the stream's formatted extraction (leading white space skipped,
-/// a string read up to the next white space); true unless the extraction failed. Trailing text is ignored.
+/// Extracts one value of type T from the stream with its formatted extraction (leading white space skipped, a string
+/// read up to the next white space); true unless the extraction failed. What follows the value stays in the stream.
 template <typename T>
-inline bool StringToType(const std::string &s, T &t)
+inline bool ExtractValue(std::istream &stream, T &t)
 {
-    std::istringstream iss(s);
-    return !(iss >> t).fail();
+    return !(stream >> t).fail();
 }
 
 /// A number with a minus sign is refused for an unsigned setting: the stream would wrap "-1" round to 4294967295.
 template <>
-inline bool StringToType(const std::string &s, unsigned int &t)
+inline bool ExtractValue(std::istream &stream, unsigned int &t)
 {
-    std::istringstream iss(s);
-
-    if ('-' == (iss >> std::ws).peek())
+    if ('-' == (stream >> std::ws).peek())
         return false;
 
-    return !(iss >> t).fail();
+    return !(stream >> t).fail();
+}
+
+/// Extracts one value of type T from the text (ExtractValue); true unless the extraction failed. Trailing text is
+/// ignored.
+template <typename T>
+inline bool StringToType(const std::string &s, T &t)
+{
+    std::istringstream iss(s);
+    return ExtractValue(iss, t);
 }
 
 template <typename T>
@@ -42,6 +48,18 @@ inline std::string TypeToString(const T &t)
 
     return oss.str();
 }
+
+/// What a settings reader tells the framework of one reading beyond the element and the result: the framework's audit
+/// of the settings names from it a setting at fault, a text read only in part, and what a type reads (--describe).
+struct SettingReading
+{
+    std::string m_expected;       ///< the text the reader takes ("a number")
+    bool m_isList = false;        ///< whether the reader takes several values
+    std::string m_value;          ///< the value read; without an element, the value the target keeps (its default)
+    std::string m_piece;          ///< a text, or one value of a list, that was read only in part; empty when none was
+    std::string m_pieceRead;      ///< the part of m_piece that was read
+    std::string m_pieceDropped;   ///< the part of m_piece after it, which no value took
+};
 
 /// Readers of settings from the child elements of an object's XML element.
 class XmlHelper
@@ -78,12 +96,41 @@ private:
         return pText ? pText : "";
     }
 
-    /// Tells the framework what a reader made of a setting: the element it found (null for none) and its result, so
-    /// that the framework can name the setting at which a failed ReadSettings stopped, and the child elements that no
-    /// setting read. pExpected describes a text that the reader takes ("a number"). Returns the status code.
+    /// StringToType, and what of the text was left after the value: a value read in part ("my trees.h5" for a text,
+    /// "30abc" for a number) is read as StringToType reads it, and the reading says what it dropped.
+    template <typename T>
+    static bool ConvertText(const std::string &text, T &t, SettingReading &reading);
+
+    /// Tells the framework what a reader made of a setting: the element it found (null for none), its result and the
+    /// reading, so that the framework can name the setting at which a failed ReadSettings stopped, a text read in part,
+    /// and the child elements that no setting read. Returns the status code.
     static StatusCode NoteReading(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, const TiXmlElement *const pXmlElement,
-        const StatusCode statusCode, const char *const pExpected);
+        const StatusCode statusCode, const SettingReading &reading);
 };
+
+/// A value as a setting's text would give it: "true" or "false" for a switch, values separated by spaces for a list.
+template <typename T>
+inline std::string ValueToText(const T &t)
+{
+    return TypeToString(t);
+}
+
+template <>
+inline std::string ValueToText(const bool &t)
+{
+    return t ? "true" : "false";
+}
+
+template <typename T>
+inline std::string ValueToText(const std::vector<T> &values)
+{
+    std::string text;
+
+    for (const T &value : values)
+        text += (text.empty() ? "" : " ") + ValueToText(value);
+
+    return text;
+}
 
 /// What a reader of values of type T takes, as the framework's messages say it.
 template <typename T>
@@ -142,28 +189,59 @@ inline const char *DescribeReadableList<float>()
 }
 
 template <typename T>
+inline bool XmlHelper::ConvertText(const std::string &text, T &t, SettingReading &reading)
+{
+    std::istringstream iss(text);
+
+    if (!ExtractValue(iss, t))
+        return false;
+
+    // tellg would fail at the end of the text, so the end is looked for first.
+    if (!(iss >> std::ws).eof())
+    {
+        const std::string::size_type droppedStart(static_cast<std::string::size_type>(iss.tellg()));
+        const std::string::size_type readEnd(text.find_last_not_of(" \t\n\r", droppedStart - 1));
+        const std::string::size_type readStart(text.find_first_not_of(" \t\n\r"));
+        reading.m_piece = text;
+        reading.m_pieceRead = text.substr(readStart, readEnd + 1 - readStart);
+        reading.m_pieceDropped = text.substr(droppedStart);
+    }
+
+    return true;
+}
+
+template <typename T>
 inline StatusCode XmlHelper::ReadValue(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, T &t)
 {
     const TiXmlElement *const pXmlElement(xmlHandle.FirstChildElement(xmlElementName).Element());
-    const char *const pExpected(DescribeReadableText<T>());
+    SettingReading reading;
+    reading.m_expected = DescribeReadableText<T>();
 
     if (!pXmlElement)
-        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_NOT_FOUND, pExpected);
+    {
+        reading.m_value = ValueToText(t);
+        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_NOT_FOUND, reading);
+    }
 
-    if (!StringToType(std::string(GetElementText(pXmlElement)), t))
-        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_FAILURE, pExpected);
+    if (!ConvertText(std::string(GetElementText(pXmlElement)), t, reading))
+        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_FAILURE, reading);
 
-    return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_SUCCESS, pExpected);
+    reading.m_value = ValueToText(t);
+    return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_SUCCESS, reading);
 }
 
 template <>
 inline StatusCode XmlHelper::ReadValue<bool>(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, bool &t)
 {
     const TiXmlElement *const pXmlElement(xmlHandle.FirstChildElement(xmlElementName).Element());
-    const char *const pExpected(DescribeReadableText<bool>());
+    SettingReading reading;
+    reading.m_expected = DescribeReadableText<bool>();
 
     if (!pXmlElement)
-        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_NOT_FOUND, pExpected);
+    {
+        reading.m_value = ValueToText(t);
+        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_NOT_FOUND, reading);
+    }
 
     const std::string text(GetElementText(pXmlElement));
 
@@ -177,35 +255,52 @@ inline StatusCode XmlHelper::ReadValue<bool>(const TiXmlHandle &xmlHandle, const
     }
     else
     {
-        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_FAILURE, pExpected);
+        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_FAILURE, reading);
     }
 
-    return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_SUCCESS, pExpected);
+    reading.m_value = ValueToText(t);
+    return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_SUCCESS, reading);
 }
 
 template <typename T>
 inline StatusCode XmlHelper::ReadVectorOfValues(const TiXmlHandle &xmlHandle, const std::string &xmlElementName, std::vector<T> &vector)
 {
     const TiXmlElement *const pXmlElement(xmlHandle.FirstChildElement(xmlElementName).Element());
-    const char *const pExpected(DescribeReadableList<T>());
+    SettingReading reading;
+    reading.m_expected = DescribeReadableList<T>();
+    reading.m_isList = true;
 
     if (!pXmlElement)
-        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_NOT_FOUND, pExpected);
+    {
+        reading.m_value = ValueToText(vector);
+        return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_NOT_FOUND, reading);
+    }
 
     StringVector tokens;
     TokenizeString(GetElementText(pXmlElement), tokens, " ");
+    const typename std::vector<T>::size_type nValuesBefore(vector.size());
 
     for (const std::string &token : tokens)
     {
         T t;
+        SettingReading tokenReading;
 
-        if (!StringToType(token, t))
-            return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_FAILURE, pExpected);
+        if (!ConvertText(token, t, tokenReading))
+            return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_FAILURE, reading);
+
+        // The first value read in part is the one told.
+        if (reading.m_piece.empty())
+        {
+            reading.m_piece = tokenReading.m_piece;
+            reading.m_pieceRead = tokenReading.m_pieceRead;
+            reading.m_pieceDropped = tokenReading.m_pieceDropped;
+        }
 
         vector.push_back(t);
     }
 
-    return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_SUCCESS, pExpected);
+    reading.m_value = ValueToText(std::vector<T>(vector.begin() + nValuesBefore, vector.end()));
+    return NoteReading(xmlHandle, xmlElementName, pXmlElement, STATUS_CODE_SUCCESS, reading);
 }
 
 } // namespace kestova

@@ -3,7 +3,8 @@
 # start of given stdout lines and fixed texts that stderr must hold.
 #
 #   check-run.sh [--exit N] [--stdout-lines N] [--stderr-lines N] [--stderr-lines-before-summary N]
-#                [--stdout-line K TEXT] [--stderr-has TEXT]... -- PROGRAM [ARGUMENT]...
+#                [--stdout-line K TEXT] [--stderr-has TEXT]... [--stderr-lacks TEXT]... [--stdout-has TEXT]...
+#                -- PROGRAM [ARGUMENT]...
 #
 # --stderr-lines-before-summary counts the lines on stderr before the summary that ends a run ("brellis-run: N events
 # processed in ...").
@@ -15,6 +16,8 @@ stderrLines=""
 linesBeforeSummary=""
 stdoutLineChecks=""
 stderrTexts=""
+stderrLacks=""
+stdoutTexts=""
 nl='
 '
 
@@ -26,6 +29,8 @@ while [ $# -gt 0 ]; do
         --stderr-lines-before-summary) linesBeforeSummary=$2; shift 2 ;;
         --stdout-line) stdoutLineChecks="$stdoutLineChecks$2 $3$nl"; shift 3 ;;
         --stderr-has) stderrTexts="$stderrTexts$2$nl"; shift 2 ;;
+        --stderr-lacks) stderrLacks="$stderrLacks$2$nl"; shift 2 ;;
+        --stdout-has) stdoutTexts="$stdoutTexts$2$nl"; shift 2 ;;
         --) shift; break ;;
         *) echo "check-run.sh: unknown option $1" >&2; exit 2 ;;
     esac
@@ -75,6 +80,14 @@ done || failed=1
 
 printf '%s' "$stderrTexts" | while IFS= read -r text; do
     grep -qF -- "$text" "$work/stderr" || { echo "FAILED: stderr does not hold: $text"; exit 1; }
+done || failed=1
+
+printf '%s' "$stderrLacks" | while IFS= read -r text; do
+    ! grep -qF -- "$text" "$work/stderr" || { echo "FAILED: stderr holds: $text"; exit 1; }
+done || failed=1
+
+printf '%s' "$stdoutTexts" | while IFS= read -r text; do
+    grep -qF -- "$text" "$work/stdout" || { echo "FAILED: stdout does not hold: $text"; exit 1; }
 done || failed=1
 
 if [ "$failed" -ne 0 ]; then

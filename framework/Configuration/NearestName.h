@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestova
+{
+
+/// The candidate that the name most likely misspells, for a "did you mean" in a message: the nearest by edit distance
+/// (letters inserted, removed, changed or swapped with the next, case aside), when it is at most a quarter of the
+/// name's length (and at least 1, at most 3) away; the first such candidate among equally near ones. Empty when none
+/// is that near, and for a candidate equal to the name.
+std::string FindNearestName(const std::string &name, const std::vector<std::string> &candidates);
+
+/// " (did you mean "NAME"?)" with the nearest candidate (FindNearestName) between the quotes, empty when there is none.
+std::string DidYouMean(const std::string &name, const std::vector<std::string> &candidates, const std::string &quote = "\"",
+                       const std::string &endQuote = "\"");
+
+} // namespace kestova

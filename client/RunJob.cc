@@ -6,6 +6,7 @@
 #include "EventLoop.h"
 #include "InterruptSignals.h"
 #include "MonitoringOutputs.h"
+#include "SliceRecord.h"
 
 #include "Api/KestovaApi.h"
 #include "Brellis/ContentRegistration.h"
@@ -355,13 +356,71 @@ int RunJob::Finish(ExitCode exitCode, const unsigned int nEventsProcessed, const
     if ((EXIT_OK == exitCode) && (KestovaMonitoringApi::GetNFailedOutputs(m_kestova) > 0))
         exitCode = EXIT_MONITORING_OUTPUT;
 
+    std::vector<std::string> writtenFiles(KestovaMonitoringApi::GetSavedTreeFileNames(m_kestova));
+
+    if (isEventFileWritten)
+        writtenFiles.insert(writtenFiles.begin(), m_options.m_outputFileName);
+
+    const bool areSliceRecordsWritten(m_options.m_isSkipGiven &&
+                                      this->WriteSliceRecords(writtenFiles, exitCode, nEventsProcessed));
+
+    if (m_options.m_isSkipGiven && !areSliceRecordsWritten && (EXIT_OK == exitCode))
+        exitCode = EXIT_INPUT_OUTPUT;
+
     this->PrintSummary(nEventsProcessed, nEventsSucceeded, KestovaMonitoringApi::GetOutputSummary(m_kestova), isEventFileWritten);
+
+    if (areSliceRecordsWritten && !writtenFiles.empty())
+    {
+        std::string recordNames;
+
+        for (const std::string &fileName : writtenFiles)
+            recordNames += (recordNames.empty()                   ? ""
+                            : (&fileName == &writtenFiles.back()) ? " and "
+                                                                  : ", ") +
+                           SliceRecord::GetRecordName(fileName);
+
+        std::cerr << "brellis-run: wrote the slice record" << (writtenFiles.size() > 1 ? "s " : " ") << recordNames
+                  << " (the run's events " << m_options.m_nEventsToSkip << " on)" << std::endl;
+    }
+
     KestovaMonitoringApi::Release(m_kestova);
 
     if ((EXIT_OK == exitCode) && (0 != InterruptSignals::GetSignal()))
         return 128 + InterruptSignals::GetSignal();
 
     return exitCode;
+}
+
+bool RunJob::WriteSliceRecords(const std::vector<std::string> &fileNames, const ExitCode exitCode,
+                               const unsigned int nEventsProcessed) const
+{
+    const int signalNumber(InterruptSignals::GetSignal());
+    SliceRecord record;
+    record.m_configurationDigest = SliceRecord::DigestText(KestovaApi::GetRunConfigurationText(m_kestova));
+    record.m_inputIdentity = m_pFileReader ? SliceRecord::IdentifyInput(m_options.m_inputFileName) : "generated";
+    record.m_firstEvent = m_options.m_nEventsToSkip;
+    record.m_nEvents = nEventsProcessed;
+    record.m_outcome = (EXIT_OK != exitCode)       ? "exit code " + std::to_string(exitCode)
+                       : (SIGINT == signalNumber)  ? "stopped by SIGINT"
+                       : (SIGTERM == signalNumber) ? "stopped by SIGTERM"
+                       : (0 != signalNumber)       ? "stopped by a signal"
+                                                   : "complete";
+    // A complete run that processed fewer events than asked for (or every one, without --events) met the input's end.
+    record.m_isEndOfInput =
+        m_pFileReader && record.IsComplete() && (!m_options.m_isNEventsGiven || (nEventsProcessed < m_options.m_nEvents));
+
+    for (const std::string &fileName : fileNames)
+    {
+        std::string errorMessage;
+
+        if (!record.Write(fileName, errorMessage))
+        {
+            std::cerr << "brellis-run: the slice record of " << fileName << " cannot be written: " << errorMessage << std::endl;
+            return false;
+        }
+    }
+
+    return true;
 }
 
 void RunJob::PrintSummary(const unsigned int nEventsProcessed, const unsigned int nEventsSucceeded,

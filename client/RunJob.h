@@ -41,6 +41,11 @@ private:
     ExitCode SkipEvents();
     int Finish(ExitCode exitCode, const unsigned int nEventsProcessed, const unsigned int nEventsSucceeded);
 
+    /// For a slice of a run (--skip): the record beside each file written (SliceRecord), which says what a merge
+    /// checks; false, after one line saying why, when one cannot be written.
+    bool WriteSliceRecords(const std::vector<std::string> &fileNames, const ExitCode exitCode,
+                           const unsigned int nEventsProcessed) const;
+
     /// The end of a run on standard error: events processed and time taken, each file written, and what signal
     /// stopped the run, if one did.
     void PrintSummary(const unsigned int nEventsProcessed, const unsigned int nEventsSucceeded,

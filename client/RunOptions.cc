@@ -109,6 +109,7 @@ bool ParseRunOptions(int originalArgc, const char *const originalArgv[], RunOpti
             else
             {
                 (isThreads ? options.m_nThreads : options.m_nEventsToSkip) = count;
+                options.m_isSkipGiven = options.m_isSkipGiven || !isThreads;
             }
 
             ++index;
@@ -155,7 +156,9 @@ std::string GetUsage()
            "  --events N           number of events to process (default: 5, or every event of the --input file)\n"
            "  --skip N             start at event N of the run: skip the first N events of the --input file, or\n"
            "                       number the generated events from N; with --events, a slice of a run that\n"
-           "                       gives the same events as the whole run (docs/scaling.md)\n"
+           "                       gives the same events as the whole run (docs/scaling.md); the run then writes\n"
+           "                       beside its event file and each tree file a slice record, NAME.slice, which\n"
+           "                       brellis-merge-slices checks\n"
            "  --threads N          process N events at the same time, each in a framework instance of its own;\n"
            "                       what each event prints and writes is kept in event order, so the outputs are\n"
            "                       those of one thread (default 1, at most " +

@@ -29,6 +29,7 @@ struct RunOptions
     unsigned int m_nEvents = 5;                  ///< events to process
     bool m_isNEventsGiven = false;               ///< whether --events was given
     unsigned int m_nEventsToSkip = 0;            ///< events of the run before the first one processed (--skip)
+    bool m_isSkipGiven = false;                  ///< whether --skip was given: the run is a slice, and records it
     unsigned int m_nThreads = 1;                 ///< framework instances processing events at the same time (--threads)
     std::string m_inputFileName;                 ///< the event file whose events are the input; none when empty
     std::string m_outputFileName;                ///< the event file that receives every processed event; none when empty

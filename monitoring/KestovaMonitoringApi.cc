@@ -249,6 +249,12 @@ std::vector<std::string> KestovaMonitoringApi::GetOutputSummary(const Kestova &k
     return pInstance ? pInstance->GetOutputSummary() : std::vector<std::string>();
 }
 
+std::vector<std::string> KestovaMonitoringApi::GetSavedTreeFileNames(const Kestova &kestova)
+{
+    const MonitoringInstance *const pInstance(MonitoringRegistry::Find(kestova));
+    return pInstance ? pInstance->GetSavedTreeFileNames() : std::vector<std::string>();
+}
+
 unsigned int KestovaMonitoringApi::GetNFailedOutputs(const Kestova &kestova)
 {
     const MonitoringInstance *const pInstance(MonitoringRegistry::Find(kestova));

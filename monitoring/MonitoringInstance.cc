@@ -1,5 +1,7 @@
 #include "MonitoringInstance.h"
 
+#include <algorithm>
+
 namespace kestova
 {
 
@@ -38,6 +40,9 @@ const Tree *MonitoringInstance::FindTree(const std::string &treeName) const
 
 void MonitoringInstance::AddSavedTree(const std::string &fileName, const std::string &treeName, const std::size_t nEntries)
 {
+    if (m_savedTreeFileNames.end() == std::find(m_savedTreeFileNames.begin(), m_savedTreeFileNames.end(), fileName))
+        m_savedTreeFileNames.push_back(fileName);
+
     m_savedTrees.push_back("the tree file " + fileName + " (tree " + treeName + ", " + std::to_string(nEntries) +
                            ((nEntries == 1) ? " entry)" : " entries)"));
 }

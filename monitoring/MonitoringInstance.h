@@ -43,6 +43,9 @@ public:
     /// What the instance wrote, one line per kind of file (EventDisplay::GetOutputSummary) and per tree saved.
     std::vector<std::string> GetOutputSummary() const;
 
+    /// The files that trees were saved to, each once, in the order first saved.
+    const std::vector<std::string> &GetSavedTreeFileNames() const { return m_savedTreeFileNames; }
+
     /// Counts files (pictures, tree files) that could not be written.
     void AddFailedOutputs(const unsigned int nFailedOutputs) { m_nFailedOutputs += nFailedOutputs; }
     unsigned int GetNFailedOutputs() const { return m_nFailedOutputs; }
@@ -54,6 +57,7 @@ private:
     bool m_isDeferring = false;
     std::vector<Operation> m_deferred; ///< written by the thread that drives the instance only
     std::vector<std::string> m_savedTrees;
+    std::vector<std::string> m_savedTreeFileNames;
 };
 
 } // namespace kestova

@@ -18,12 +18,22 @@ using namespace kestova;
 
 SliceMerger::FileKind SliceMerger::GetFileKind(const std::string &fileName)
 {
+    std::error_code errorCode;
+
+    if (!std::filesystem::exists(std::filesystem::status(fileName, errorCode)))
+        return MISSING_FILE;
+
+    // libhdf5 looks for its signature at 0 and, after a user block, at 512, 1024, 2048 and so on.
     static const char HDF5_SIGNATURE[8]{'\x89', 'H', 'D', 'F', '\r', '\n', '\x1a', '\n'};
-    char start[sizeof(HDF5_SIGNATURE)] = {};
     std::ifstream file(fileName, std::ios::binary);
 
-    if (file.read(start, sizeof(start)) && (0 == std::memcmp(start, HDF5_SIGNATURE, sizeof(start))))
-        return TREE_FILE;
+    for (std::streamoff offset = 0; file; offset = (0 == offset) ? 512 : 2 * offset)
+    {
+        char start[sizeof(HDF5_SIGNATURE)] = {};
+
+        if (file.seekg(offset) && file.read(start, sizeof(start)) && (0 == std::memcmp(start, HDF5_SIGNATURE, sizeof(start))))
+            return TREE_FILE;
+    }
 
     const FileType fileType(Persistency::DetectFileType(fileName));
     return ((BINARY == fileType) || (XML == fileType)) ? EVENT_FILE : UNKNOWN_FILE;

@@ -16,10 +16,11 @@ public:
     {
         TREE_FILE,
         EVENT_FILE,
-        UNKNOWN_FILE
+        UNKNOWN_FILE,
+        MISSING_FILE
     };
 
-    /// What kind of output the file is, told by its first bytes.
+    /// What kind of output the file is, told by its first bytes (a tree file's after its user block, if it has one).
     static FileKind GetFileKind(const std::string &fileName);
 
     /// Writes the events of the slice files, in the order given, to a new event file: XML for a name ending in ".xml",

@@ -1,7 +1,9 @@
 #include "SliceMerger.h"
+#include "SliceRecord.h"
 
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
+#include <filesystem>
 #include <iostream>
 
 using namespace brellis_tools;
@@ -17,6 +19,11 @@ const char *const
           "  tree files (HDF5): every tree's entries, slice after slice, as one tree;\n"
           "  event files (binary or XML, told by each file itself): every event, slice after slice, in the kind that\n"
           "  OUTPUT's name asks for (XML for a name ending in .xml, binary otherwise).\n"
+          "Each slice must have beside it the slice record that brellis-run --skip writes (SLICE.slice), and the\n"
+          "slices must fit: one run configuration and one input, each run complete and its file as it wrote it, each\n"
+          "slice starting where the one before it ends (only empty slices after one that reached the end of the\n"
+          "input). Slices that overlap, leave a gap, come out of order or do not fit otherwise are refused, with one\n"
+          "line naming the file and why, and nothing is written.\n"
           "OUTPUT must not exist yet: it is written under a temporary name and takes its name only when complete.\n"
           "\n"
           "Exit codes: 0 merged; 2 bad command line; 4 a slice cannot be read or OUTPUT cannot be written.\n");
@@ -42,21 +49,40 @@ int main(int argc, char *argv[])
 
     const std::string &fileName(arguments.front());
     const std::vector<std::string> sliceFileNames(arguments.begin() + 1, arguments.end());
+    std::error_code errorCode;
+
+    if (std::filesystem::exists(std::filesystem::symlink_status(fileName, errorCode)))
+    {
+        std::cerr << "brellis-merge-slices: " << fileName << ": exists; the merged file is written only under a new name"
+                  << std::endl;
+        return 4;
+    }
+
     const SliceMerger::FileKind kind(SliceMerger::GetFileKind(sliceFileNames.front()));
 
     for (const std::string &sliceFileName : sliceFileNames)
     {
-        if ((SliceMerger::UNKNOWN_FILE == kind) || (SliceMerger::GetFileKind(sliceFileName) != kind))
+        const SliceMerger::FileKind sliceKind(SliceMerger::GetFileKind(sliceFileName));
+
+        if ((sliceKind != kind) || ((SliceMerger::TREE_FILE != sliceKind) && (SliceMerger::EVENT_FILE != sliceKind)))
         {
             std::cerr << "brellis-merge-slices: " << sliceFileName
-                      << ((SliceMerger::UNKNOWN_FILE == kind) ? ": neither a tree file nor an event file"
-                                                              : ": not of the kind of the first slice")
+                      << ((SliceMerger::MISSING_FILE == sliceKind)   ? ": missing"
+                          : (SliceMerger::UNKNOWN_FILE == sliceKind) ? ": neither a tree file nor an event file"
+                                                                     : ": not of the kind of the first slice")
                       << std::endl;
             return 4;
         }
     }
 
     std::string error;
+
+    if (!brellis_run::SliceRecord::CheckSlices(sliceFileNames, error))
+    {
+        std::cerr << "brellis-merge-slices: " << error << std::endl;
+        return 4;
+    }
+
     const bool isMerged((SliceMerger::TREE_FILE == kind)
                             ? kestova::KestovaMonitoringApi::MergeTreeFiles(sliceFileNames, fileName, error)
                             : SliceMerger::MergeEventFiles(sliceFileNames, fileName, error));

@@ -128,6 +128,9 @@ public:
     /// after EndRun and the end of the trees' algorithms.
     static std::vector<std::string> GetOutputSummary(const Kestova &kestova);
 
+    /// The files that the instance saved trees to, each once, in the order first saved (as given to SaveTree).
+    static std::vector<std::string> GetSavedTreeFileNames(const Kestova &kestova);
+
     /// The number of files (pictures, Phoenix files, tree files) that could not be written for the instance since it
     /// was first seen (or released); each was told on standard error. A tree that was never filled or set is not a
     /// file, and its refused save does not count.

@@ -215,7 +215,8 @@ TEST_F(RunSplitting, TwoSlicesMergedEqualTheWholeRun)
         });
 
     const std::string whole(runIn("whole", {"--events", "7"}));
-    EXPECT_EQ(whole, runIn("first", {"--events", "4"}) + runIn("second", {"--skip", "4", "--events", "3", "--threads", "2"}));
+    EXPECT_EQ(whole, runIn("first", {"--skip", "0", "--events", "4"}) +
+                         runIn("second", {"--skip", "4", "--events", "3", "--threads", "2"}));
 
     ASSERT_EQ(0, this->Merge("trees.h5 first/brellis-output/brellis-trees.h5 second/brellis-output/brellis-trees.h5"))
         << ReadFile(m_scratch / "merge-stderr");
@@ -231,10 +232,93 @@ TEST_F(RunSplitting, TwoSlicesMergedEqualTheWholeRun)
               mergedTree.ReadVectors<float>("ClusterTree/clusterEnergies", H5T_NATIVE_FLOAT));
 }
 
+TEST_F(RunSplitting, MergeRefusesSlicesThatDoNotFitAndWritesNothing)
+{
+    this->Write("seeded.xml", GeneratingConfiguration(true));
+    this->Write("print.xml", PRINTING_CONFIGURATION);
+    this->Write("other.xml", std::regex_replace(GeneratingConfiguration(true), std::regex("0\\.7"), "0.6"));
+    std::filesystem::copy_file(std::string(BRELLIS_SOURCE_DIR) + "/tests/client/configs/missing-list.xml",
+                               m_scratch / "failing.xml");
+
+    for (const auto &[name, skip] : {std::pair<std::string, std::string>{"a", "0"}, {"b", "2"}, {"c", "4"}})
+        this->RunOk({"--config", "seeded.xml", "--skip", skip, "--events", "2", "--write-events", name + ".bin"});
+
+    this->RunOk({"--config", "other.xml", "--skip", "2", "--events", "2", "--write-events", "other.bin"});
+    this->RunOk({"--config", "seeded.xml", "--events", "2", "--write-events", "plain.bin"});
+    EXPECT_EQ(1, this->Run({"--config", "failing.xml", "--skip", "2", "--write-events", "failed.bin"}).m_exitCode);
+
+    // The whole run's input read in slices, and a slice of another input.
+    this->RunOk({"--config", "seeded.xml", "--events", "4", "--write-events", "input.bin"});
+    this->RunOk({"--config", "seeded.xml", "--events", "5", "--write-events", "other-input.bin"});
+    this->RunOk({"--config", "print.xml", "--input", "input.bin", "--skip", "0", "--events", "2", "--write-events", "in-a.bin"});
+    this->RunOk({"--config", "print.xml", "--input", "other-input.bin", "--skip", "2", "--events", "2", "--write-events",
+                 "in-other.bin"});
+
+    for (const std::string copy : {"damaged", "bad-record"})
+    {
+        std::filesystem::copy_file(m_scratch / "b.bin", m_scratch / (copy + ".bin"));
+        std::filesystem::copy_file(m_scratch / "b.bin.slice", m_scratch / (copy + ".bin.slice"));
+    }
+
+    std::string damaged(ReadFile(m_scratch / "damaged.bin"));
+    damaged[damaged.size() / 2] ^= 1;
+    this->Write("damaged.bin", damaged);
+    this->Write("bad-record.bin.slice",
+                std::regex_replace(ReadFile(m_scratch / "b.bin.slice"), std::regex("events 2"), "events two"));
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.bin a.bin", "a.bin: overlaps a.bin (events 0 to 1): it starts at event 0"},
+        {"b.bin a.bin", "a.bin: out of order: its events start at 0, before those of b.bin (2)"},
+        {"a.bin c.bin", "c.bin: leaves a gap after a.bin: events 2 to 3 are in no slice"},
+        {"a.bin other.bin", "other.bin: a slice of another run configuration than a.bin"},
+        {"in-a.bin in-other.bin", "in-other.bin: a slice over another input than in-a.bin"},
+        {"a.bin failed.bin", "failed.bin: its run did not complete (exit code 1, after events 2 to 2)"},
+        {"a.bin damaged.bin", "damaged.bin: damaged or changed since its run"},
+        {"a.bin bad-record.bin", "bad-record.bin.slice: a damaged slice record"},
+        {"a.bin none.bin", "none.bin: missing"},
+        {"plain.bin", "plain.bin: no slice record beside it (plain.bin.slice)"}};
+
+    for (const auto &[slices, message] : cases)
+    {
+        EXPECT_EQ(4, this->Merge("merged.bin " + slices)) << slices;
+        EXPECT_NE(std::string::npos, ReadFile(m_scratch / "merge-stderr").find(message)) << ReadFile(m_scratch / "merge-stderr");
+        EXPECT_FALSE(std::filesystem::exists(m_scratch / "merged.bin")) << slices;
+    }
+
+    ASSERT_EQ(0, this->Merge("merged.bin a.bin b.bin c.bin")) << ReadFile(m_scratch / "merge-stderr");
+    this->RunOk({"--config", "seeded.xml", "--events", "6", "--write-events", "whole.bin"});
+    EXPECT_EQ(ReadFile(m_scratch / "whole.bin"), ReadFile(m_scratch / "merged.bin"));
+}
+
+TEST_F(RunSplitting, SlicesPastTheEndOfTheInputMergeAsEmptySlices)
+{
+    this->Write("seeded.xml", GeneratingConfiguration(true));
+    this->Write("print.xml", PRINTING_CONFIGURATION);
+    this->RunOk({"--config", "seeded.xml", "--events", "5", "--write-events", "input.bin"});
+    this->RunOk({"--config", "print.xml", "--input", "input.bin", "--write-events", "whole.bin"});
+
+    // Slices of 3: the second meets the end of the input, the third and fourth hold nothing.
+    std::string slices;
+
+    for (const std::string skip : {"0", "3", "6", "9"})
+    {
+        this->RunOk({"--config", "print.xml", "--input", "input.bin", "--skip", skip, "--events", "3", "--write-events",
+                     "slice-" + skip + ".bin"});
+        slices += " slice-" + skip + ".bin";
+    }
+
+    EXPECT_NE(std::string::npos, ReadFile(m_scratch / "slice-9.bin.slice").find("\nevents 0\nend-of-input yes\n"));
+    ASSERT_EQ(0, this->Merge("merged.bin" + slices)) << ReadFile(m_scratch / "merge-stderr");
+    EXPECT_EQ(ReadFile(m_scratch / "whole.bin"), ReadFile(m_scratch / "merged.bin"));
+
+    // Events after a slice that met the end of the input cannot belong to that input.
+    EXPECT_EQ(4, this->Merge("merged-again.bin slice-3.bin slice-6.bin slice-0.bin"));
+}
+
 TEST_F(RunSplitting, MergeRefusesAnExistingOutputAndSlicesOfAnotherKind)
 {
-    this->Write("generate.xml", GeneratingConfiguration(false));
-    this->RunOk({"--config", "generate.xml", "--events", "2", "--write-events", "slice.bin"});
+    this->Write("generate.xml", GeneratingConfiguration(true));
+    this->RunOk({"--config", "generate.xml", "--skip", "0", "--events", "2", "--write-events", "slice.bin"});
     this->Write("kept.bin", "the user's file");
     this->Write("notes.txt", "not an output of a run");
 
@@ -243,7 +327,7 @@ TEST_F(RunSplitting, MergeRefusesAnExistingOutputAndSlicesOfAnotherKind)
     EXPECT_NE(std::string::npos, ReadFile(m_scratch / "merge-stderr").find("kept.bin: exists"));
 
     EXPECT_EQ(4, this->Merge("merged.bin slice.bin notes.txt"));
-    EXPECT_NE(std::string::npos, ReadFile(m_scratch / "merge-stderr").find("notes.txt: not of the kind of the first slice"));
+    EXPECT_NE(std::string::npos, ReadFile(m_scratch / "merge-stderr").find("notes.txt: neither a tree file nor an event file"));
     EXPECT_FALSE(std::filesystem::exists(m_scratch / "merged.bin"));
     EXPECT_EQ(2, this->Merge("merged.bin"));
 }

@@ -1,5 +1,6 @@
 #include "FuzzingEnvironment.h"
 #include "IsolatedCall.h"
+#include "TreeFileProcess.h"
 
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
@@ -98,38 +99,40 @@ bool DescribeLinks(const std::string &fileName, std::string &description)
     return IsolatedCall::SUCCEEDED == outcome;
 }
 
-/// Whether the file holds the tree "T" as saved: its entry count and every cluster count and energy.
+/// Whether the file holds the tree "T" as saved: its entry count and every cluster count and energy, read through the
+/// monitoring library's tree-file program in batches of two entries.
 bool HoldsTheTree(const std::string &fileName)
 {
-    std::string message;
-    return IsolatedCall::SUCCEEDED ==
-           IsolatedCall::Run(
-               [&fileName](const IsolatedCall::Heartbeat &, std::string &)
-               {
-                   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-                   const hid_t fileId(H5Fopen(fileName.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT));
-                   std::uint64_t nEntries(0);
-                   std::vector<int> counts(ENTRIES.size(), -1);
-                   std::vector<hvl_t> energies(ENTRIES.size());
-                   const hid_t attributeId(H5Aopen_by_name(fileId, "T", "entries", H5P_DEFAULT, H5P_DEFAULT));
-                   const hid_t countsId(H5Dopen2(fileId, "T/nClusters", H5P_DEFAULT));
-                   const hid_t energiesId(H5Dopen2(fileId, "T/clusterEnergies", H5P_DEFAULT));
-                   const hid_t vectorType(H5Tvlen_create(H5T_NATIVE_FLOAT));
-                   bool isRead((H5Aread(attributeId, H5T_NATIVE_UINT64, &nEntries) >= 0) &&
-                               (H5Dread(countsId, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, counts.data()) >= 0) &&
-                               (H5Dread(energiesId, vectorType, H5S_ALL, H5S_ALL, H5P_DEFAULT, energies.data()) >= 0) &&
-                               (ENTRIES.size() == nEntries));
+    TreeFileProcess process(STALL_SECONDS);
+    std::vector<int> counts;
+    std::vector<std::vector<float>> energies;
+    std::string error;
+    const auto collect = [&](const Tree &batch, const std::uint64_t, std::string &)
+    {
+        for (const TreeVariable &variable : batch.GetVariables())
+        {
+            if ((variable.GetName() == "nClusters") && (TreeVariable::INT == variable.GetType()))
+                counts.insert(counts.end(), variable.GetIntValues().begin(), variable.GetIntValues().end());
 
-                   for (std::size_t entry = 0; isRead && (entry < ENTRIES.size()); ++entry)
-                   {
-                       const float *const pValues(static_cast<const float *>(energies[entry].p));
-                       isRead = (static_cast<int>(ENTRIES[entry].size()) == counts[entry]) &&
-                                std::equal(ENTRIES[entry].begin(), ENTRIES[entry].end(), pValues, pValues + energies[entry].len);
-                   }
+            for (std::size_t entry = 0; (variable.GetName() == "clusterEnergies") &&
+                                        (TreeVariable::FLOAT_VECTOR == variable.GetType()) && (entry < batch.GetNEntries());
+                 ++entry)
+                energies.emplace_back(variable.GetFloatValues().begin() + variable.GetOffsets()[entry],
+                                      variable.GetFloatValues().begin() + variable.GetOffsets()[entry + 1]);
+        }
 
-                   return isRead;
-               },
-               STALL_SECONDS, message);
+        return true;
+    };
+
+    if (!process.ReadEntries(fileName, "T", 0, ENTRIES.size() + 1, 2, collect, error))
+        return false;
+
+    std::vector<int> expectedCounts;
+
+    for (const std::vector<float> &entry : ENTRIES)
+        expectedCounts.push_back(static_cast<int>(entry.size()));
+
+    return (counts == expectedCounts) && (energies == ENTRIES);
 }
 
 /// The child processes in which libhdf5 reads the input are no part of the fuzzing: what a sanitizer reports in them

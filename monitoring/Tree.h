@@ -15,6 +15,10 @@ class Tree
 public:
     explicit Tree(const std::string &name);
 
+    /// A tree of nEntries entries made of variables filled elsewhere (a batch of entries read from a file), each of
+    /// which must hold that many.
+    Tree(const std::string &name, const std::size_t nEntries, std::vector<TreeVariable> &&variables);
+
     const std::string &GetName() const { return m_name; }
 
     /// Sets the variable's value for the pending entry, making the variable on first use. Refused, with the reason in

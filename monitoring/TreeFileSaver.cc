@@ -1,10 +1,9 @@
 #include "TreeFileSaver.h"
 
-#include "Hdf5TreeFile.h"
-#include "IsolatedCall.h"
 #include "OutputFiles/OutputFile.h"
 #include "OutputFiles/OutputLock.h"
 #include "OutputFiles/WorkingFile.h"
+#include "TreeFileProcess.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,19 +44,15 @@ bool SaveLocked(const Tree &tree, const std::string &targetPath, const TreeFileS
         return false;
 
     const std::string &temporaryPath(workingFile.GetPath());
-
+    TreeFileProcess process(TreeFileSaver::GetStallSeconds());
     std::string message;
-    const IsolatedCall::Outcome outcome(IsolatedCall::Run(
-        [&](const IsolatedCall::Heartbeat &heartbeat, std::string &workError)
-        {
-            return isUpdate ? Hdf5TreeFile::ReplaceTree(tree, temporaryPath, heartbeat, workError)
-                            : Hdf5TreeFile::WriteNewFile(tree, temporaryPath, heartbeat, workError);
-        },
-        TreeFileSaver::GetStallSeconds(), message));
 
-    if (IsolatedCall::SUCCEEDED != outcome)
+    if (!(isUpdate ? process.UpdateFile(temporaryPath, message) : process.CreateFile(temporaryPath, message)) ||
+        !process.WriteTree(tree, message) || !process.CloseFile(message))
     {
-        if (IsolatedCall::FAILED == outcome)
+        const TreeFileProcess::Failure failure(process.GetFailure());
+
+        if ((TreeFileProcess::REFUSED == failure) || (TreeFileProcess::NOT_STARTED == failure))
             error = message;
         else if (isUpdate)
             error = "libhdf5 reading the existing file failed: " + message + "; the file is damaged or of a kind it cannot read";
@@ -113,11 +108,18 @@ bool TreeFileSaver::ParseOption(const std::string &optionText, Option &option)
     return true;
 }
 
+bool TreeFileSaver::IsValidName(const std::string &name)
+{
+    return !name.empty() && (name != ".") && (name.find('/') == std::string::npos);
+}
+
 bool TreeFileSaver::Save(const Tree &tree, const std::string &fileName, const Option option, std::string &error)
 {
-    const std::lock_guard<std::mutex> libraryLock(Hdf5TreeFile::GetLibraryMutex());
+    // The saves of this process take turns, as they come, each with a program of its own.
+    static std::mutex saveMutex;
+    const std::lock_guard<std::mutex> saveLock(saveMutex);
 
-    if (!Hdf5TreeFile::IsValidName(tree.GetName()))
+    if (!IsValidName(tree.GetName()))
     {
         error = "the tree name \"" + tree.GetName() + "\" cannot name an HDF5 group (empty, \".\" or holding \"/\")";
         return false;
@@ -125,7 +127,7 @@ bool TreeFileSaver::Save(const Tree &tree, const std::string &fileName, const Op
 
     for (const TreeVariable &variable : tree.GetVariables())
     {
-        if (!Hdf5TreeFile::IsValidName(variable.GetName()))
+        if (!IsValidName(variable.GetName()))
         {
             error =
                 "the variable name \"" + variable.GetName() + "\" cannot name an HDF5 dataset (empty, \".\" or holding \"/\")";

@@ -11,8 +11,8 @@ namespace kestova
 /// - saves onto one file take turns, across processes (FileLock);
 /// - the file is never written in place: "UPDATE" copies it beside itself, replaces the one tree in the copy and
 ///   renames the copy over it, so every other byte of it is kept and a failure leaves it as it was;
-/// - libhdf5 runs in a child process with a time limit (IsolatedCall), so a damaged file that crashes it or makes it
-///   loop ends only the child;
+/// - libhdf5 runs in a program of its own with a time limit (TreeFileProcess), so a damaged file that crashes it or
+///   makes it loop ends only that program;
 /// - a symbolic link is written through, and the file keeps its mode and owner; a file this user may not write, or
 ///   could not give back to its owner, is refused;
 /// - a tree that cannot go into its file is kept in a new file beside it, which the error names.
@@ -34,6 +34,9 @@ public:
     /// is refused. False, with error saying why (and where the tree was kept instead), when the file is not saved; the
     /// file is then as it was.
     static bool Save(const Tree &tree, const std::string &fileName, const Option option, std::string &error);
+
+    /// Whether the name can name an HDF5 group or dataset of its own: not empty, not ".", no "/".
+    static bool IsValidName(const std::string &name);
 
     /// Why a tree could not be saved to the file at all, found before anything is written: an existing file that is
     /// not a regular file, that this user may not write or that belongs to another user. Empty when none.

@@ -1,5 +1,7 @@
 #include "TreeVariable.h"
 
+#include <cstring>
+
 namespace kestova
 {
 
@@ -143,6 +145,48 @@ void TreeVariable::Fill()
 std::size_t TreeVariable::GetNEntries() const
 {
     return m_nEntries;
+}
+
+template <typename T>
+void TreeVariable::AppendValues(std::vector<T> &values, const std::size_t nEntries, const std::uint64_t *const pLengths,
+                                const char *const pValueBytes, const std::size_t nValues)
+{
+    if (this->IsVector())
+    {
+        values.resize(m_offsets.back());
+        m_offsets.reserve(m_offsets.size() + nEntries);
+
+        for (std::size_t i = 0; i < nEntries; ++i)
+            m_offsets.push_back(m_offsets.back() + pLengths[i]);
+    }
+
+    const std::size_t nEarlierValues(values.size());
+    values.resize(nEarlierValues + nValues);
+
+    if (nValues > 0)
+        std::memcpy(values.data() + nEarlierValues, pValueBytes, nValues * sizeof(T));
+}
+
+void TreeVariable::AppendEntries(const std::size_t nEntries, const std::uint64_t *const pLengths, const char *const pValueBytes,
+                                 const std::size_t nValues)
+{
+    switch (m_type)
+    {
+    case INT:
+    case INT_VECTOR:
+        this->AppendValues(m_intValues, nEntries, pLengths, pValueBytes, nValues);
+        break;
+    case FLOAT:
+    case FLOAT_VECTOR:
+        this->AppendValues(m_floatValues, nEntries, pLengths, pValueBytes, nValues);
+        break;
+    case DOUBLE:
+    case DOUBLE_VECTOR:
+        this->AppendValues(m_doubleValues, nEntries, pLengths, pValueBytes, nValues);
+        break;
+    }
+
+    m_nEntries += nEntries;
 }
 
 } // namespace kestova

@@ -47,6 +47,13 @@ public:
 
     std::size_t GetNEntries() const;
 
+    /// Appends nEntries entries at once, as that many Fill calls with those values would, for a reader that gets a
+    /// batch of entries whole (no value may be pending): a scalar variable takes nEntries values, a vector variable
+    /// nEntries lengths and then their values one after the other. The values are the bytes of the variable's base
+    /// type (int32, float or double, in this machine's order) and need not be aligned; nValues counts them.
+    void AppendEntries(const std::size_t nEntries, const std::uint64_t *const pLengths, const char *const pValueBytes,
+                       const std::size_t nValues);
+
     /// The values of the filled entries: one per entry for scalars, all entries' elements one after the other for
     /// vectors. Only the array of the variable's base type is used.
     const std::vector<std::int32_t> &GetIntValues() const { return m_intValues; }
@@ -65,6 +72,10 @@ private:
 
     template <typename T>
     void FillValues(std::vector<T> &values);
+
+    template <typename T>
+    void AppendValues(std::vector<T> &values, const std::size_t nEntries, const std::uint64_t *const pLengths,
+                      const char *const pValueBytes, const std::size_t nValues);
 
     std::string m_name;
     Type m_type;

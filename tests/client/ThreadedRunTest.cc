@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <numeric>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -164,6 +168,49 @@ private:
     unsigned int m_failAt = 0;
 };
 
+/// Shared by every thread that allocates while holding it: the saving algorithms and the test's own busy threads.
+std::mutex g_busyMutex;
+
+/// Allocates memory of many sizes while it holds g_busyMutex.
+void AllocateHoldingTheLock()
+{
+    const std::lock_guard<std::mutex> lock(g_busyMutex);
+    std::vector<std::unique_ptr<char[]>> blocks;
+
+    for (std::size_t size = 16; size <= (std::size_t(1) << 20); size += size / 4)
+    {
+        blocks.emplace_back(new char[size]);
+        blocks.back()[size - 1] = 'x';
+    }
+}
+
+/// Allocates holding the shared lock, then adds the event's number to the tree "Saved" and saves the tree at once into
+/// the file FileName: with several threads, each save starts its tree-file program while other threads allocate and
+/// hold the lock.
+class SavingAlgorithm : public Algorithm
+{
+public:
+    class Factory : public AlgorithmFactory
+    {
+    public:
+        Algorithm *CreateAlgorithm() const override { return new SavingAlgorithm; }
+    };
+
+private:
+    StatusCode ReadSettings(const TiXmlHandle xmlHandle) override { return XmlHelper::ReadValue(xmlHandle, "FileName", m_fileName); }
+
+    StatusCode Run() override
+    {
+        AllocateHoldingTheLock();
+        KestovaMonitoringApi::SetTreeVariable(this->GetKestova(), "Saved", "event", static_cast<int>(this->GetKestova().GetEventNumber()));
+        KestovaMonitoringApi::FillTree(this->GetKestova(), "Saved");
+        KestovaMonitoringApi::SaveTree(this->GetKestova(), "Saved", m_fileName, "UPDATE");
+        return STATUS_CODE_SUCCESS;
+    }
+
+    std::string m_fileName;
+};
+
 /// Swaps the standard streams for strings while it lives; std::clog joins std::cerr, as both are standard error.
 class CapturedStreams
 {
@@ -267,6 +314,61 @@ TEST_F(ThreadedRun, FailureInOneEventKeepsExactlyTheEventsBeforeIt)
     EXPECT_EQ(1u, oneInstance.m_files.count("phoenix-events.json"));
 
     EXPECT_EQ(oneInstance, RunInProcess(m_scratch, 4));
+}
+
+TEST_F(ThreadedRun, TreeSavedAtEveryEventWhileOtherThreadsAllocateHoldingALockKeepsEveryEntry)
+{
+    const std::string fileName(m_scratch / "saved.h5");
+    const std::string configuration("<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><MonitoringOutputDirectory>" +
+                                    m_scratch.GetPath() + "</MonitoringOutputDirectory><algorithm type=\"Save\"><FileName>" +
+                                    fileName + "</FileName></algorithm></kestova>");
+    const unsigned int nEvents(40);
+    std::vector<std::unique_ptr<Kestova>> instances;
+    std::vector<const Kestova *> pointers;
+
+    for (unsigned int iInstance = 0; iInstance < 7; ++iInstance)
+    {
+        instances.push_back(std::make_unique<Kestova>());
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::RegisterAlgorithmFactory(*instances.back(), "Save", new SavingAlgorithm::Factory));
+        ASSERT_EQ(STATUS_CODE_SUCCESS, KestovaApi::ReadSettingsFromString(*instances.back(), configuration));
+        KestovaMonitoringApi::DeferOutputs(*instances.back());
+        pointers.push_back(instances.back().get());
+    }
+
+    std::atomic<bool> isDone(false);
+    std::vector<std::thread> busyThreads;
+
+    for (int i = 0; i < 2; ++i)
+        busyThreads.emplace_back(
+            [&isDone]()
+            {
+                while (!isDone)
+                    AllocateHoldingTheLock();
+            });
+
+    testing::internal::CaptureStderr();
+    const int exitCode(brellis_run::EventLoop(pointers, nullptr, nullptr, 0).Run(nEvents, false));
+    isDone = true;
+
+    for (std::thread &thread : busyThreads)
+        thread.join();
+
+    for (const Kestova *const pKestova : pointers)
+        EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::EndRun(*pKestova));
+
+    KestovaMonitoringApi::CommitOutputs(*pointers.front(), *pointers.front());
+    const std::string messages(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0, exitCode);
+    EXPECT_EQ("", messages);
+    EXPECT_EQ(0u, KestovaMonitoringApi::GetNFailedOutputs(*pointers.front()));
+
+    for (const Kestova *const pKestova : pointers)
+        KestovaMonitoringApi::Release(*pKestova);
+
+    std::vector<int> events(nEvents);
+    std::iota(events.begin(), events.end(), 0);
+    EXPECT_EQ(events, TreeFileReader(fileName).ReadScalars<int>("Saved/event", H5T_NATIVE_INT32));
+    EXPECT_EQ((std::vector<std::string>{"saved.h5"}), m_scratch.ListFiles());
 }
 
 TEST_F(ThreadedRun, DefaultChainAndAChainReadingAnEventFileGiveTheOutputsOfOneThread)

@@ -1,4 +1,3 @@
-#include "IsolatedCall.h"
 #include "Kestova/Kestova.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "ScratchDirectory.h"
@@ -7,12 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -177,55 +173,4 @@ TEST_F(ExistingTreeFileTest, LinkedFileIsWrittenThroughAndKeepsItsModeAndOwner)
     EXPECT_EQ(0640u, targetStat.st_mode & 07777);
     EXPECT_EQ(owner, targetStat.st_uid);
     EXPECT_EQ((std::vector<std::string>{"trees.h5"}), ScratchDirectory::ListFilesOf(m_directory / "data"));
-}
-
-TEST(IsolatedCallTest, CrashOrStallOfTheWorkEndsOnlyItsChildProcess)
-{
-    using Work = IsolatedCall::Work;
-    const Work succeeding([](const IsolatedCall::Heartbeat &, std::string &) { return true; });
-    const Work failing(
-        [](const IsolatedCall::Heartbeat &, std::string &error)
-        {
-            error = "refused";
-            return false;
-        });
-    const Work crashing(
-        [](const IsolatedCall::Heartbeat &, std::string &)
-        {
-            std::raise(SIGSEGV);
-            return true;
-        });
-    const Work stalling(
-        [](const IsolatedCall::Heartbeat &, std::string &)
-        {
-            while (true)
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-            return true;
-        });
-    // Longer than the time limit in all, but never long without a heartbeat.
-    const Work progressing(
-        [](const IsolatedCall::Heartbeat &heartbeat, std::string &)
-        {
-            for (int i = 0; i < 10; ++i)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                heartbeat();
-            }
-
-            return true;
-        });
-
-    const std::vector<std::tuple<const char *, Work, IsolatedCall::Outcome, std::string>> cases{
-        {"succeeding", succeeding, IsolatedCall::SUCCEEDED, ""},
-        {"failing", failing, IsolatedCall::FAILED, "refused"},
-        {"crashing", crashing, IsolatedCall::CRASHED, "it crashed (Segmentation fault)"},
-        {"stalling", stalling, IsolatedCall::TIMED_OUT, "it made no progress for 1 s and was stopped"},
-        {"progressing", progressing, IsolatedCall::SUCCEEDED, ""}};
-
-    for (const auto &[description, work, outcome, message] : cases)
-    {
-        std::string result;
-        EXPECT_EQ(outcome, IsolatedCall::Run(work, 0.5, result)) << description;
-        EXPECT_EQ(message, result) << description;
-    }
 }

@@ -252,7 +252,8 @@ void AppendLegend(std::string &out, const std::vector<DisplayList> &displayLists
         return;
     }
 
-    out += "<ul class=\"legend\">\n";
+    out += "<p class=\"legend-hint\">Click a list below to switch it off and on; hovering a view names the nearest "
+           "element of each list shown.</p>\n<ul class=\"legend\">\n";
 
     for (std::size_t listIndex = 0; listIndex < displayLists.size(); ++listIndex)
     {
@@ -287,7 +288,7 @@ void AppendLegend(std::string &out, const std::vector<DisplayList> &displayLists
 
 const char *const PAGE_STYLE = "body{font-family:sans-serif;margin:16px;color:#222;background:#fff}"
                                "h1{font-size:20px;margin:0 0 8px}"
-                               ".legend{list-style:none;padding:0;margin:0 0 8px}"
+                               ".legend{list-style:none;padding:0;margin:0 0 8px}.legend-hint{margin:0 0 4px;font-size:14px;color:#444}"
                                ".legend li{margin:2px 0;cursor:pointer;user-select:none}"
                                ".legend li.hidden{color:#999}"
                                ".swatch{display:inline-block;width:12px;height:12px;margin:0 6px 0 4px;"
@@ -299,7 +300,7 @@ const char *const PAGE_STYLE = "body{font-family:sans-serif;margin:16px;color:#2
                                "figure{margin:0}figcaption{font-weight:bold;margin-bottom:4px}"
                                "canvas.view{border:1px solid #999;cursor:crosshair}"
                                "#tooltip{position:fixed;pointer-events:none;background:#fffff0;border:1px solid #888;"
-                               "padding:3px 6px;font-size:12px;white-space:nowrap}";
+                               "padding:3px 6px;font-size:12px;white-space:pre}";
 
 } // namespace
 
@@ -336,7 +337,7 @@ std::string HtmlPictureWriter::Render(const std::vector<DisplayList> &displayLis
     AppendLegend(out, displayLists);
     out += "<div class=\"controls\"><label><input type=\"checkbox\" id=\"colour-per-cluster\" checked=\"checked\"/> hits "
            "coloured per cluster and pfo</label> <button id=\"reset-views\" type=\"button\">reset zoom</button><span "
-           "class=\"hint\">wheel: zoom, drag: pan, hover: details</span></div>\n<div class=\"views\">\n";
+           "class=\"hint\">wheel: zoom, drag: pan, double click: whole event, hover: details</span></div>\n<div class=\"views\">\n";
 
     for (const char *const projection : {"xy", "zx"})
     {

@@ -1,6 +1,6 @@
 // Opens an event page (event_<n>.html) in headless Chromium through playwright-core and checks that it is drawn,
 // that the legend switches lists off and on, that hits are coloured per cluster or by their list as the switch says,
-// that hovering a hit tells what it is, and that the wheel zooms:
+// that hovering a hit of a cluster names the cluster, and that the wheel zooms:
 //   node check-event-page.mjs PAGE EXPECTED_FILE WORK_FOLDER
 // EXPECTED_FILE names the hit list and the cluster list, their colours and the per-cluster colours. Exits 0 when
 // everything holds; WORK_FOLDER receives screenshots of each step.
@@ -115,7 +115,7 @@ try {
     await page.waitForTimeout(100);
     const tooltip = await page.locator('#tooltip').textContent();
 
-    if (!(await page.locator('#tooltip').isVisible()) || !tooltip.startsWith(`${expected.clusterList}: cluster 0,`)) {
+    if (!(await page.locator('#tooltip').isVisible()) || !tooltip.split('\n').some((line) => line.startsWith(`${expected.clusterList}: cluster 0,`))) {
       fail(`hovering the first cluster shows "${tooltip}"`);
     }
 

@@ -1,6 +1,8 @@
 // An event page drawn by headless Chromium, driven by tests/browser/check-event-page.mjs: drawn, lists switched off
-// and on from the legend, hits coloured per cluster and by list, details on hover, zoom.
+// and on from the legend, hits coloured per cluster and by list, details on hover, zoom; and a page of 10^5 hits,
+// driven by tests/browser/check-crowded-event-page.mjs: its hits and clusters show unzoomed, hover names them all.
 
+#include "ColorPalette.h"
 #include "FrameworkHarness.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "NodeScript.h"
@@ -10,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 using namespace kestova;
 using namespace brellis_test;
@@ -74,6 +78,116 @@ TEST(BrowserRendering, HeadlessBrowserDrawsThePageAndItsLegendSwitchesListsAndCo
     WriteWholeFile(directory / "expected.json", expected.dump());
     const std::string logFile(directory / "page-check.log");
     EXPECT_EQ(0, RunNodeScript("check-event-page.mjs",
+                               {directory / "event_0.html", directory / "expected.json", directory.GetPath()}, logFile))
+        << ReadWholeFile(logFile);
+}
+
+TEST(BrowserRendering, CrowdedEventShowsItsHitsAndClustersAndHoverNamesEachListsNearestElement)
+{
+    // 10^5 hits, as the default chain makes them at that size: showers of 50 hits, each a cluster with a vertex at its
+    // first hit and a pfo of the cluster and the vertex, and a tenth of the hits scattered outside any cluster. The pfos
+    // come in the reverse order of their clusters, so that a pfo's colour differs from its cluster's.
+    const ScratchDirectory directory;
+    const unsigned int nHits(100000), nHitsPerCluster(50), nClusters(9 * nHits / 10 / nHitsPerCluster);
+    FrameworkHarness harness(false);
+
+    harness.RegisterProbe(
+        "Show",
+        [&](const Algorithm &algorithm)
+        {
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            const ClusterList *pClusterList(nullptr);
+            const VertexList *pVertexList(nullptr);
+            const PfoList *pPfoList(nullptr);
+            std::string listName;
+            RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pClusterList, listName));
+            RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pVertexList, listName));
+            std::vector<const Cluster *> clusters;
+            std::vector<const Vertex *> vertices;
+
+            for (unsigned int cluster = 0; cluster < nClusters; ++cluster)
+            {
+                object_creation::ClusterParameters clusterParameters;
+                clusterParameters.m_caloHitList.assign(pCaloHitList->begin() + cluster * nHitsPerCluster,
+                                                       pCaloHitList->begin() + (cluster + 1) * nHitsPerCluster);
+                const Cluster *pCluster(nullptr);
+                RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, clusterParameters, pCluster));
+                clusters.push_back(pCluster);
+
+                object_creation::VertexParameters vertexParameters;
+                vertexParameters.m_position = pCaloHitList->at(cluster * nHitsPerCluster)->GetPositionVector();
+                vertexParameters.m_vertexLabel = VERTEX_INTERACTION;
+                vertexParameters.m_vertexType = VERTEX_3D;
+                const Vertex *pVertex(nullptr);
+                RETURN_ON_FAILURE(KestovaContentApi::Vertex::Create(algorithm, vertexParameters, pVertex));
+                vertices.push_back(pVertex);
+            }
+
+            RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pPfoList, listName));
+
+            for (unsigned int cluster = nClusters; cluster-- > 0;)
+            {
+                object_creation::ParticleFlowObjectCreation parameters;
+                parameters.m_particleId = 211;
+                parameters.m_charge = 1;
+                parameters.m_mass = 0.14f;
+                parameters.m_energy = 7.f;
+                parameters.m_momentum = CartesianVector(1.f, 2.f, 3.f);
+                parameters.m_clusterList.push_back(clusters[cluster]);
+                parameters.m_vertexList.push_back(vertices[cluster]);
+                const ParticleFlowObject *pPfo(nullptr);
+                RETURN_ON_FAILURE(KestovaContentApi::ParticleFlowObject::Create(algorithm, parameters, pPfo));
+            }
+
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Hits", GRAY);
+            KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "Clusters", RED, false);
+            KestovaMonitoringApi::VisualizeVertices(algorithm.GetKestova(), pVertexList, "Vertices", GREEN);
+            KestovaMonitoringApi::VisualizeParticleFlowObjects(algorithm.GetKestova(), pPfoList, "Pfos", BLUE, true, true);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
+    harness.Configure("<algorithm type=\"Show\"/>", "<IsMonitoringEnabled>true</IsMonitoringEnabled><MonitoringOutputDirectory>" +
+                                                        directory.GetPath() + "</MonitoringOutputDirectory>");
+
+    // Showers along random directions from the origin in a calorimeter from 1.5 m to 3 m, then the scattered hits.
+    std::mt19937 engine(12345);
+    std::uniform_real_distribution<float> uniform(0.f, 1.f);
+    const auto addHit = [&](const float r, const float cosTheta, const float phi, const float spread)
+    {
+        const float sinTheta(std::sqrt(1.f - cosTheta * cosTheta));
+        return harness.AddCaloHit(r * sinTheta * std::cos(phi) + spread * (uniform(engine) - 0.5f),
+                                  r * sinTheta * std::sin(phi) + spread * (uniform(engine) - 0.5f),
+                                  r * cosTheta + spread * (uniform(engine) - 0.5f), 0, 0.1f);
+    };
+
+    for (unsigned int cluster = 0; cluster < nClusters; ++cluster)
+    {
+        const float cosTheta(2.f * uniform(engine) - 1.f), phi(6.2831853f * uniform(engine)), start(1500.f + 1000.f * uniform(engine));
+
+        for (unsigned int hit = 0; hit < nHitsPerCluster; ++hit)
+            ASSERT_EQ(STATUS_CODE_SUCCESS, addHit(start + 10.f * hit, cosTheta, phi, 20.f));
+    }
+
+    for (unsigned int hit = nClusters * nHitsPerCluster; hit < nHits; ++hit)
+        ASSERT_EQ(STATUS_CODE_SUCCESS, addHit(1500.f + 1500.f * uniform(engine), 2.f * uniform(engine) - 1.f, 6.2831853f * uniform(engine), 0.f));
+
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+    KestovaMonitoringApi::Release(harness.GetKestova());
+
+    nlohmann::json clusterColors = nlohmann::json::array();
+
+    for (unsigned int cluster = 0; cluster < 18; ++cluster)
+        clusterColors.push_back(ColorPalette::GetIteratedColor(cluster));
+
+    const nlohmann::json expected{{"lists", {"Hits", "Clusters", "Vertices", "Pfos"}},
+                                  {"hitColor", 0x808080},
+                                  {"vertexColor", 0x00c000},
+                                  {"clusterColors", clusterColors},
+                                  {"clusterEnergy", "5"}};
+    WriteWholeFile(directory / "expected.json", expected.dump());
+    const std::string logFile(directory / "crowded-page-check.log");
+    EXPECT_EQ(0, RunNodeScript("check-crowded-event-page.mjs",
                                {directory / "event_0.html", directory / "expected.json", directory.GetPath()}, logFile))
         << ReadWholeFile(logFile);
 }

@@ -1,0 +1,120 @@
+// Opens the event page of a crowded event (10^5 hits in showers, their clusters, vertices and pfos, hits outside any
+// cluster) in headless Chromium through playwright-core and checks that the whole view shows the hits and clusters
+// rather than the marks drawn over them, and that hovering names the nearest element of every list shown, the cluster
+// with its energy, with every list left on:
+//   node check-crowded-event-page.mjs PAGE EXPECTED_FILE WORK_FOLDER
+// EXPECTED_FILE names the lists (hits, clusters, vertices, pfos), the colours of the hits and vertices, the colours given
+// per cluster and the energy of each cluster as the page writes it. Exits 0 when everything holds; WORK_FOLDER receives screenshots.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [pageFile, expectedFile, workFolder] = process.argv.slice(2);
+
+if (!existsSync(join(here, 'node_modules', 'playwright-core'))) {
+  console.error(`the npm packages of ${here} are not installed: run scripts/install-deps.sh (npm ci there)`);
+  process.exit(2);
+}
+
+const { chromium } = createRequire(join(here, 'package.json'))('playwright-core');
+const expected = JSON.parse(readFileSync(expectedFile, 'utf8'));
+const [hitList, clusterList, vertexList, pfoList] = expected.lists;
+const executablePath = process.env.BRELLIS_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+const failures = [];
+const fail = (message) => failures.push(message);
+
+const browser = await chromium.launch({ executablePath, args: ['--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
+
+try {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto('file://' + pageFile);
+  await page.waitForSelector('body[data-drawn-at]', { timeout: 60000 });
+  const canvas = page.locator('canvas[data-projection="xy"]');
+  const box = await canvas.boundingBox();
+  const shot = (name) => canvas.screenshot({ path: join(workFolder, `${name}.png`) });
+  const legendEntry = (name) => page.locator('.legend li.entry', { has: page.locator('.name', { hasText: name }) }).first();
+
+  // The plot's pixels of the x-y view, inside its frame, as 0xrrggbb.
+  const plotPixels = () => page.evaluate(() => {
+    const rgba = document.querySelector('canvas[data-projection="xy"]').getContext('2d').getImageData(62, 22, 516, 516).data;
+    return Array.from({ length: rgba.length / 4 }, (_, i) => (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2]);
+  });
+  const near = (a, b) => Math.abs((a >> 16) - (b >> 16)) < 24 && Math.abs(((a >> 8) & 255) - ((b >> 8) & 255)) < 24 &&
+    Math.abs((a & 255) - (b & 255)) < 24;
+  const isBackground = (rgb) => (rgb >> 16) >= 235 && ((rgb >> 8) & 255) >= 235 && (rgb & 255) >= 235;
+
+  const whole = await plotPixels();
+  await shot('1-whole-view');
+
+  // Hovering, with every list on: where a cluster's colour shows, the nearest hit, cluster and pfo are named, the
+  // cluster with its energy; at a vertex, the vertex too. (The canvas has a border of one pixel.)
+  const hover = async ([x, y]) => {
+    await page.mouse.move(box.x + 1 + 62 + x + 0.5, box.y + 1 + 22 + y + 0.5);
+    await page.waitForTimeout(100);
+    return (await page.locator('#tooltip').isVisible()) ? (await page.locator('#tooltip').textContent()).split('\n') : [];
+  };
+  const at = (index) => [index % 516, Math.floor(index / 516)];
+  const clusterLine = new RegExp(`^${clusterList}: cluster \\d+, E = ${expected.clusterEnergy} GeV, 50 hits$`);
+  const clusterSpots = [];
+  for (let i = 516 * 100; i < whole.length && clusterSpots.length < 5; i += 7919) {
+    if (expected.clusterColors.includes(whole[i])) clusterSpots.push(at(i));
+  }
+  if (clusterSpots.length < 5) fail(`only ${clusterSpots.length} of 5 spots sought show a cluster colour`);
+  for (const spot of clusterSpots) {
+    const lines = await hover(spot);
+    if (!lines.some((line) => clusterLine.test(line)) || !lines.some((line) => line.startsWith(`${hitList}: hit `)) ||
+        !lines.some((line) => line.startsWith(`${pfoList}: pfo `))) {
+      fail(`hovering a cluster's colour shows "${lines.join(' / ')}", not the nearest hit, cluster with its energy and pfo`);
+    }
+  }
+  // The middle of the first vertex mark: its pixels within 12 pixels of the first one.
+  const first = whole.indexOf(expected.vertexColor);
+  const mark = whole.map((rgb, i) => [rgb, ...at(i)]).filter(([rgb, x, y]) => rgb === expected.vertexColor &&
+    Math.abs(x - at(first)[0]) <= 12 && Math.abs(y - at(first)[1]) <= 12);
+  const vertexLines = first >= 0 ? await hover([0, 1].map((k) => Math.round(mark.reduce((sum, p) => sum + p[1 + k], 0) / mark.length))) : [];
+  if (!vertexLines.some((line) => line.startsWith(`${vertexList}: vertex `)) || !vertexLines.some((line) => clusterLine.test(line))) {
+    fail(`hovering a vertex shows "${vertexLines.join(' / ')}", not the vertex and its cluster`);
+  }
+  await page.mouse.move(0, 0);
+
+  // The hits and clusters as they draw without the vertices and pfos (which leaves the marks' sizes as they are, all
+  // the pfos' hits being hits of the clusters); then all on again, as at first.
+  for (const name of [vertexList, pfoList]) await legendEntry(name).click();
+  const beneath = await plotPixels();
+  await shot('2-hits-and-clusters');
+  for (const name of [vertexList, pfoList]) await legendEntry(name).click();
+  if ((await plotPixels()).some((rgb, i) => rgb !== whole[i])) fail('with every list on again, the view differs from the first');
+
+  // Of the pixels drawn by the clusters and by the hits outside them, most show in the whole view (the vertices' marks
+  // take some; on a page whose marks keep their size at any zoom, the pfos' rings and squares cover all but a few).
+  let clusterPixels = 0, clusterKept = 0, hitPixels = 0, hitKept = 0;
+  beneath.forEach((rgb, i) => {
+    if (isBackground(rgb)) return;
+    const isHit = near(rgb, expected.hitColor), kept = near(whole[i], rgb);
+    hitPixels += isHit;
+    hitKept += isHit && kept;
+    clusterPixels += !isHit;
+    clusterKept += !isHit && kept;
+  });
+  console.log(`pixels of the clusters shown: ${clusterKept} of ${clusterPixels}; of the hits outside them: ${hitKept} of ${hitPixels}`);
+  if (clusterPixels < 20000 || hitPixels < 5000) fail(`the clusters draw only ${clusterPixels} pixels, the hits outside them ${hitPixels}`);
+  if (clusterKept < 2 / 3 * clusterPixels) fail(`the whole view covers the clusters: ${clusterKept} of their ${clusterPixels} pixels show`);
+  if (hitKept < 2 / 3 * hitPixels) fail(`the whole view covers the hits: ${hitKept} of their ${hitPixels} pixels show`);
+
+  if (errors.length > 0) fail(`the page's script failed: ${errors.join('; ')}`);
+} finally {
+  await browser.close();
+}
+
+if (failures.length > 0) {
+  console.error(failures.join('\n'));
+  process.exit(1);
+}
+
+console.log('the crowded event page shows its hits and clusters, and hover names the nearest element of each list');

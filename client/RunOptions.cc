@@ -1,5 +1,7 @@
 #include "RunOptions.h"
 
+#include "CommandLine.h"
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -13,15 +15,6 @@ namespace brellis_run
 namespace
 {
 
-bool ParseCount(const std::string &text, unsigned int &count)
-{
-    if (text.empty() || (text.find_first_not_of("0123456789") != std::string::npos) || (text.size() > 9))
-        return false;
-
-    count = static_cast<unsigned int>(std::stoul(text));
-    return true;
-}
-
 bool IsReadable(const std::string &fileName)
 {
     return std::ifstream(fileName).good();
@@ -32,22 +25,13 @@ bool IsReadable(const std::string &fileName)
 bool ParseRunOptions(int originalArgc, const char *const originalArgv[], RunOptions &options, std::string &errorMessage)
 {
     // "--opt=value" is read as "--opt value"; a value given so to an option that takes none is refused.
-    std::vector<std::string> words;
-    std::vector<bool> isInlineValue;
+    std::vector<std::string> words{originalArgv[0]};
+    std::vector<bool> isInlineValue{false};
 
-    for (int index = 0; index < originalArgc; ++index)
+    for (const CommandLineWord &word : SplitCommandLine(originalArgc, originalArgv))
     {
-        const std::string word(originalArgv[index]);
-        const std::string::size_type equalsPosition(((index > 0) && (0 == word.rfind("--", 0))) ? word.find('=')
-                                                                                                : std::string::npos);
-        words.push_back(word.substr(0, equalsPosition));
-        isInlineValue.push_back(false);
-
-        if (std::string::npos != equalsPosition)
-        {
-            words.push_back(word.substr(equalsPosition + 1));
-            isInlineValue.push_back(true);
-        }
+        words.push_back(word.m_text);
+        isInlineValue.push_back(word.m_isInlineValue);
     }
 
     std::vector<const char *> wordPointers;

@@ -21,7 +21,8 @@
 namespace brellis_test
 {
 
-/// brellis-run running as a child process in a folder of the test's. Its standard output goes to the file "stdout"
+/// brellis-run (or another program of the build, given by its path in the build folder) running as a child process
+/// in a folder of the test's. Its standard output goes to the file "stdout"
 /// there; its standard error to the file "stderr", or to a terminal (a pseudo-terminal whose other end this object
 /// reads), or, with both on the terminal, standard output too. A non-zero address-space limit (in bytes) makes memory
 /// run out in the program beyond it.
@@ -38,7 +39,8 @@ public:
     /// An addressSpaceLimit above zero limits the program's memory; a fileSizeLimit of zero or more makes writes beyond
     /// that size fail (EFBIG), as on a full disk.
     ClientProcess(const std::vector<std::string> &arguments, const std::string &folder, const Terminal terminal = NO_TERMINAL,
-                  const rlim_t addressSpaceLimit = 0, const long fileSizeLimit = -1) :
+                  const rlim_t addressSpaceLimit = 0, const long fileSizeLimit = -1,
+                  const std::string &programInBuild = "client/brellis-run") :
         m_folder(folder)
     {
         int terminalSlave(-1);
@@ -76,7 +78,7 @@ public:
                 setrlimit(RLIMIT_FSIZE, &fileSize);
             }
 
-            const std::string program(std::string(BRELLIS_BINARY_DIR) + "/client/brellis-run");
+            const std::string program(std::string(BRELLIS_BINARY_DIR) + "/" + programInBuild);
             std::vector<char *> argv{const_cast<char *>(program.c_str())};
 
             for (const std::string &argument : arguments)

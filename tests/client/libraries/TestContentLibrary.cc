@@ -87,7 +87,10 @@ StatusCode BrellisRegisterContent(const Kestova &)
 }
 #elif defined(REGISTRATION_IS_A_VARIABLE)
 // Data, not code: calling it as the function would jump into memory that may not be executed.
-extern "C" int BrellisRegisterContent = 1;
+extern "C"
+{
+int BrellisRegisterContent = 1;
+}
 #elif !defined(NO_REGISTRATION_FUNCTION)
 #error "choose what the registration does"
 #endif

@@ -1,5 +1,7 @@
 #include "EventFileOutput.h"
 
+#include "EventFiles.h"
+
 #include "OutputFiles/OutputFile.h"
 #include "Persistency/BinaryFileWriter.h"
 #include "Persistency/XmlFileWriter.h"
@@ -22,17 +24,17 @@ using namespace kestova;
 namespace
 {
 
-long long GetFileSize(const std::string &path)
+long long GetFileSize(const WorkingFile &workingFile)
 {
     struct stat fileStat;
-    return (0 == stat(path.c_str(), &fileStat)) ? static_cast<long long>(fileStat.st_size) : -1;
+    return workingFile.GetStatus(fileStat) ? static_cast<long long>(fileStat.st_size) : -1;
 }
 
 } // namespace
 
 const std::string &EventFileOutput::GetWrittenFileName() const
 {
-    return m_workingFile.IsCreated() ? m_workingFile.GetPath() : m_targetFileName;
+    return m_workingFile.IsCreated() ? m_workingFile.GetOpenPath() : m_targetFileName;
 }
 
 bool EventFileOutput::Open(const std::string &fileName, std::string &errorMessage)
@@ -63,8 +65,20 @@ bool EventFileOutput::Open(const std::string &fileName, std::string &errorMessag
             return false;
         }
 
+        // Whatever else is there may be someone's data: it is replaced only by a run of its own kind.
+        if (targetExists && (targetStat.st_size > 0))
+        {
+            std::string readError;
+
+            if (!OpenEventFileReader(m_targetFileName, readError))
+            {
+                errorMessage = fileName + ": cannot be replaced: it is neither empty nor an event file";
+                return false;
+            }
+        }
+
         std::string detail;
-        const OutputLock::Outcome lockOutcome(m_lock.Acquire(m_targetFileName, OutputLock::DO_NOT_WAIT, detail));
+        const OutputLock::Outcome lockOutcome(m_lock.Acquire(m_targetFileName, 0., detail));
 
         if (OutputLock::HELD_ELSEWHERE == lockOutcome)
         {
@@ -73,11 +87,22 @@ bool EventFileOutput::Open(const std::string &fileName, std::string &errorMessag
             return false;
         }
 
+        if (OutputLock::REFUSED == lockOutcome)
+        {
+            errorMessage = m_fileName + ": cannot be written: " + detail;
+            return false;
+        }
+
+        if (OutputLock::LOCKED == lockOutcome)
+            WorkingFile::RemoveStaleBeside(m_targetFileName);
+
         if ((OutputLock::LOCKED != lockOutcome) || !m_workingFile.Create(m_targetFileName, detail))
         {
             errorMessage = fileName + ": cannot be opened for writing (" + detail + ")";
             return false;
         }
+
+        m_isReplacingAFile = targetExists;
     }
 
     const std::string &writtenFileName(this->GetWrittenFileName());
@@ -103,7 +128,7 @@ bool EventFileOutput::Open(const std::string &fileName, std::string &errorMessag
     }
 
     // The writer has flushed its header.
-    m_wholeEventsSize = m_workingFile.IsCreated() ? GetFileSize(m_workingFile.GetPath()) : 0;
+    m_wholeEventsSize = m_workingFile.IsCreated() ? GetFileSize(m_workingFile) : 0;
     return true;
 }
 
@@ -115,9 +140,10 @@ StatusCode EventFileOutput::WriteEvent(const Kestova &kestova)
     {
         m_hasWriteFailed = true;
     }
-    else if (m_workingFile.IsCreated())
+    else
     {
-        m_wholeEventsSize = GetFileSize(m_workingFile.GetPath());
+        ++m_nWholeEvents;
+        m_wholeEventsSize = m_workingFile.IsCreated() ? GetFileSize(m_workingFile) : 0;
     }
 
     return statusCode;
@@ -150,7 +176,7 @@ bool EventFileOutput::CutAfterLastWholeEvent(std::string &errorMessage) const
     // The XML root is closed as the writer closes it; where even that cannot be written, the file ends unclosed after
     // its last whole event, which the reader takes as a clean end.
     const std::string closingTag("</KestovaEventFile>\n");
-    const int fd(open(m_workingFile.GetPath().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    const int fd(open(m_workingFile.GetOpenPath().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     const bool isClosed((fd >= 0) &&
                         (static_cast<ssize_t>(closingTag.size()) == write(fd, closingTag.data(), closingTag.size())));
 
@@ -186,6 +212,14 @@ bool EventFileOutput::Commit(std::string &errorMessage)
     {
         errorMessage = closeMessage;
         isComplete = false;
+    }
+
+    // A run that wrote no whole event (it failed inside its first) has nothing to put in place of an earlier file.
+    if (m_isReplacingAFile && (0 == m_nWholeEvents))
+    {
+        m_workingFile.Remove();
+        m_isEarlierFileKept = true;
+        return true;
     }
 
     const std::string workingFileName(m_workingFile.GetPath());

@@ -334,12 +334,18 @@ void RunJob::EndFurtherInstances()
 int RunJob::Finish(ExitCode exitCode, const unsigned int nEventsProcessed, const unsigned int nEventsSucceeded)
 {
     std::string errorMessage;
-    const bool isEventFileWritten(m_pEventFileOutput && m_pEventFileOutput->Commit(errorMessage));
+    const bool isEventFileCommitted(m_pEventFileOutput && m_pEventFileOutput->Commit(errorMessage));
+    const bool isEventFileWritten(isEventFileCommitted && !m_pEventFileOutput->IsEarlierFileKept());
 
-    if (m_pEventFileOutput && !isEventFileWritten)
+    if (m_pEventFileOutput && !isEventFileCommitted)
     {
         std::cerr << "brellis-run: --write-events: " << errorMessage << std::endl;
         exitCode = (EXIT_OK == exitCode) ? EXIT_INPUT_OUTPUT : exitCode;
+    }
+    else if (isEventFileCommitted && !isEventFileWritten)
+    {
+        std::cerr << "brellis-run: --write-events: " << m_options.m_outputFileName
+                  << ": the run wrote no whole event, so the earlier file is kept as it was" << std::endl;
     }
 
     // Deleting the algorithms is what saves their outputs (trees), so it happens after a failed event too; with

@@ -2,6 +2,8 @@
 #include "RunJob.h"
 #include "RunOptions.h"
 
+#include "KestovaMonitoring/KestovaMonitoringApi.h"
+
 #include <iostream>
 
 using namespace brellis_run;
@@ -21,6 +23,16 @@ int main(int argc, char *argv[])
     {
         std::cout << GetUsage();
         return EXIT_OK;
+    }
+
+    // The time limit of tree saves is read from the environment: one that cannot be used is refused now, not when the
+    // trees are saved at the end of the run.
+    const std::string timeoutProblem(kestova::KestovaMonitoringApi::GetTreeSaveTimeoutProblem());
+
+    if (!timeoutProblem.empty())
+    {
+        std::cerr << "brellis-run: " << timeoutProblem << std::endl;
+        return EXIT_USAGE;
     }
 
     if (options.m_configFileName.empty())

@@ -322,6 +322,13 @@ std::string KestovaMonitoringApi::GetTreeFileProblem(const std::string &fileName
     return TreeFileSaver::GetFileProblem(fileName);
 }
 
+std::string KestovaMonitoringApi::GetTreeSaveTimeoutProblem()
+{
+    double seconds(0.);
+    std::string problem;
+    return TreeFileSaver::ReadStallSeconds(seconds, problem) ? std::string() : problem;
+}
+
 std::vector<std::string> KestovaMonitoringApi::GetOutputSummary(const Kestova &kestova)
 {
     const MonitoringInstance *const pInstance(MonitoringRegistry::Find(kestova));
@@ -384,7 +391,8 @@ bool KestovaMonitoringApi::MergeTreeFiles(const std::vector<std::string> &sliceF
     for (const Tree &tree : trees)
     {
         if (!TreeFileSaver::Save(tree, workingFile.GetPath(),
-                                 (&tree == &trees.front()) ? TreeFileSaver::RECREATE : TreeFileSaver::UPDATE, error))
+                                 (&tree == &trees.front()) ? TreeFileSaver::RECREATE : TreeFileSaver::UPDATE, error) ||
+            !workingFile.AdoptReplacement(error))
         {
             error = fileName + ": tree \"" + tree.GetName() + "\" not written: " + error;
             return false;

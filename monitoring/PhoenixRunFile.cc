@@ -85,7 +85,7 @@ bool PhoenixRunFile::Start(const std::string &path, std::string &error)
         return false;
     }
 
-    m_pWorkingFile = std::fopen(m_workingFile.GetPath().c_str(), "w+b");
+    m_pWorkingFile = std::fopen(m_workingFile.GetOpenPath().c_str(), "w+b");
 
     if (!m_pWorkingFile)
     {
@@ -123,8 +123,8 @@ bool PhoenixRunFile::CommitCopy(std::string &error)
         return false;
     }
 
-    std::FILE *const pSource(std::fopen(m_workingFile.GetPath().c_str(), "rb"));
-    std::FILE *const pCopy(std::fopen(copy.GetPath().c_str(), "wb"));
+    std::FILE *const pSource(std::fopen(m_workingFile.GetOpenPath().c_str(), "rb"));
+    std::FILE *const pCopy(std::fopen(copy.GetOpenPath().c_str(), "wb"));
     bool isCopied(pSource && pCopy);
     std::vector<char> buffer(1 << 20);
 

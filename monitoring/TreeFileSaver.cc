@@ -5,10 +5,13 @@
 #include "OutputFiles/WorkingFile.h"
 #include "TreeFileProcess.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <mutex>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +24,47 @@ namespace
 {
 
 const double DEFAULT_STALL_SECONDS(30.);
+
+std::string SecondsText(const double seconds)
+{
+    std::ostringstream text;
+    text << seconds << " s";
+    return text.str();
+}
+
+/// Takes the lock of the file, waiting for another save at most the stall time (and saying whom it waits for after
+/// a second), then removes the working files that saves killed on the way left beside it.
+bool LockTreeFile(OutputLock &lock, const std::string &targetPath, std::string &error)
+{
+    const double limit(TreeFileSaver::GetStallSeconds());
+    std::string detail;
+    OutputLock::Outcome outcome(lock.Acquire(targetPath, std::min(1., limit), detail));
+
+    if ((OutputLock::HELD_ELSEWHERE == outcome) && (limit > 1.))
+    {
+        std::cerr << "KestovaMonitoringApi: the tree file \"" << targetPath << "\" is being saved by " << detail
+                  << "; waiting for its lock " << OutputLock::GetLockPath(targetPath) << " (at most " << SecondsText(limit)
+                  << ")" << std::endl;
+        outcome = lock.Acquire(targetPath, limit - 1., detail);
+    }
+
+    switch (outcome)
+    {
+    case OutputLock::LOCKED:
+        WorkingFile::RemoveStaleBeside(targetPath);
+        return true;
+    case OutputLock::HELD_ELSEWHERE:
+        error = "its lock " + OutputLock::GetLockPath(targetPath) + " was held by " + detail + " for longer than " +
+                SecondsText(limit);
+        return false;
+    case OutputLock::REFUSED:
+        error = detail;
+        return false;
+    default:
+        error = "cannot make the lock file " + OutputLock::GetLockPath(targetPath) + " beside it: " + detail;
+        return false;
+    }
+}
 
 /// Saves into a file that is already locked (or needs no lock), never writing it in place.
 bool SaveLocked(const Tree &tree, const std::string &targetPath, const TreeFileSaver::Option option, std::string &error)
@@ -137,11 +181,8 @@ bool TreeFileSaver::Save(const Tree &tree, const std::string &fileName, const Op
 
     const std::string targetPath(OutputFile::ResolveLinks(fileName));
     OutputLock lock;
-    std::string lockDetail;
 
-    if (OutputLock::LOCKED != lock.Acquire(targetPath, OutputLock::WAIT, lockDetail))
-        error = "cannot make the lock file " + OutputLock::GetLockPath(targetPath) + " beside it: " + lockDetail;
-    else if (SaveLocked(tree, targetPath, option, error))
+    if (LockTreeFile(lock, targetPath, error) && SaveLocked(tree, targetPath, option, error))
         return true;
 
     lock.Release();
@@ -168,15 +209,47 @@ bool TreeFileSaver::Save(const Tree &tree, const std::string &fileName, const Op
 
 std::string TreeFileSaver::GetFileProblem(const std::string &fileName)
 {
-    return OutputFile::GetReplaceProblem(OutputFile::ResolveLinks(fileName));
+    const std::string targetPath(OutputFile::ResolveLinks(fileName));
+    const std::string problem(OutputFile::GetReplaceProblem(targetPath));
+    return problem.empty() ? OutputLock::GetLockFileProblem(targetPath) : problem;
+}
+
+bool TreeFileSaver::ReadStallSeconds(double &seconds, std::string &problem)
+{
+    seconds = DEFAULT_STALL_SECONDS;
+    const char *const pText(std::getenv("KESTOVA_TREE_SAVE_TIMEOUT"));
+
+    if (!pText)
+        return true;
+
+    char *pEnd(nullptr);
+    const double value(std::strtod(pText, &pEnd));
+
+    // strtod also reads "nan", "inf" and hexadecimal; the range test takes away the first two.
+    if ((pEnd == pText) || ('\0' != *pEnd) || !(value > 0.) || !(value < 1e6))
+    {
+        problem = std::string("KESTOVA_TREE_SAVE_TIMEOUT=\"") + pText +
+                  "\" is not a number of seconds above 0 and below 1000000 (the time a tree save may go without progress)";
+        return false;
+    }
+
+    seconds = value;
+    return true;
 }
 
 double TreeFileSaver::GetStallSeconds()
 {
-    const char *const pText(std::getenv("KESTOVA_TREE_SAVE_TIMEOUT"));
-    char *pEnd(nullptr);
-    const double seconds(pText ? std::strtod(pText, &pEnd) : 0.);
-    return (pText && (pEnd != pText) && ('\0' == *pEnd) && (seconds > 0.) && (seconds < 1e6)) ? seconds : DEFAULT_STALL_SECONDS;
+    double seconds(DEFAULT_STALL_SECONDS);
+    std::string problem;
+
+    // A client checks the setting before its run (brellis-run refuses a bad one); any other is told once.
+    if (!ReadStallSeconds(seconds, problem))
+    {
+        static std::once_flag toldOnce;
+        std::call_once(toldOnce, [&problem]() { std::cerr << "KestovaMonitoringApi: " << problem << "; 30 s are used" << std::endl; });
+    }
+
+    return seconds;
 }
 
 } // namespace kestova

@@ -8,7 +8,7 @@ namespace kestova
 {
 
 /// Saves a tree to its file so that nothing already on disk is lost or damaged, whatever the file holds:
-/// - saves onto one file take turns, across processes (FileLock);
+/// - saves onto one file take turns, across processes (OutputLock), each waiting for another at most the stall time;
 /// - the file is never written in place: "UPDATE" copies it beside itself, replaces the one tree in the copy and
 ///   renames the copy over it, so every other byte of it is kept and a failure leaves it as it was;
 /// - libhdf5 runs in a program of its own with a time limit (TreeFileProcess), so a damaged file that crashes it or
@@ -39,11 +39,16 @@ public:
     static bool IsValidName(const std::string &name);
 
     /// Why a tree could not be saved to the file at all, found before anything is written: an existing file that is
-    /// not a regular file, that this user may not write or that belongs to another user. Empty when none.
+    /// not a regular file of one link, that this user may not write or that belongs to another user, a loop of links,
+    /// or a lock file beside it that could never be taken. Empty when none.
     static std::string GetFileProblem(const std::string &fileName);
 
-    /// The seconds a save may go without progress before its HDF5 work is stopped: the environment's
-    /// KESTOVA_TREE_SAVE_TIMEOUT when it is a positive number, otherwise 30.
+    /// The seconds a save may go without progress before its HDF5 work is stopped, which also bound the wait for
+    /// another process's save onto the same file: the environment's KESTOVA_TREE_SAVE_TIMEOUT, 30 when it is not set.
+    /// False, with the problem, for a value that is not a number above 0 and below 10^6 (seconds is then 30).
+    static bool ReadStallSeconds(double &seconds, std::string &problem);
+
+    /// ReadStallSeconds' seconds; a bad value is told once on standard error.
     static double GetStallSeconds();
 };
 

@@ -40,11 +40,19 @@ std::string OutputFile::GetReplaceProblem(const std::string &path)
 {
     struct stat fileStat;
 
+    // What resolving the links left a link is one that leads round in a loop, or through too many links to follow.
+    if ((0 == lstat(path.c_str(), &fileStat)) && S_ISLNK(fileStat.st_mode))
+        return "it is a symbolic link that leads round in a loop (or through more than 40 links)";
+
     if (0 != stat(path.c_str(), &fileStat))
         return std::string();
 
     if (!S_ISREG(fileStat.st_mode))
         return "it exists and is not a regular file";
+
+    if (fileStat.st_nlink > 1)
+        return "it has " + std::to_string(fileStat.st_nlink - 1) + " other hard link" + ((fileStat.st_nlink > 2) ? "s" : "") +
+               ", which a replacement would part from it (they would keep the old content)";
 
     if (0 != faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS))
         return std::string("this user may not write it (") + std::strerror(errno) + ")";
@@ -89,7 +97,7 @@ bool OutputFile::WriteAtomically(const std::string &targetPath, const std::strin
     if (!workingFile.Create(targetPath, error))
         return false;
 
-    std::FILE *const pFile(std::fopen(workingFile.GetPath().c_str(), "wb"));
+    std::FILE *const pFile(std::fopen(workingFile.GetOpenPath().c_str(), "wb"));
 
     if (!pFile)
     {

@@ -19,8 +19,9 @@ public:
     static std::string ResolveLinks(const std::string &path);
 
     /// Why this process may not replace the existing file, or empty when it may (or when there is no file): the file
-    /// must be a regular file that this user may write, and one that belongs to another user can be replaced only where
-    /// the replacement can be given to that user (by root).
+    /// must be a regular file of one link (a replacement would part it from its other hard links) that this user may
+    /// write, and one that belongs to another user can be replaced only where the replacement can be given to that user
+    /// (by root). A path that is still a link once resolved (a loop of links) is refused too.
     static std::string GetReplaceProblem(const std::string &path);
 
     /// The hidden name beside the file that ends with the suffix: "DIR/NAME" and ".lock" give "DIR/.NAME.lock"; a name

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,6 +29,21 @@ std::string ReadHolder(const int fd)
     return text;
 }
 
+/// Why a file met at a lock's name cannot serve as the lock, or empty.
+std::string GetProblemOf(const struct stat &lockStat, const std::string &lockPath)
+{
+    if (S_ISLNK(lockStat.st_mode))
+        return "its lock file " + lockPath + " is a symbolic link, which is not followed";
+
+    if (!S_ISREG(lockStat.st_mode))
+        return "its lock file " + lockPath + " is not a regular file";
+
+    if (lockStat.st_nlink > 1)
+        return "its lock file " + lockPath + " has other hard links, which the holder's name would be written into";
+
+    return std::string();
+}
+
 } // namespace
 
 OutputLock::~OutputLock()
@@ -39,32 +56,64 @@ std::string OutputLock::GetLockPath(const std::string &filePath)
     return OutputFile::GetHiddenNameBeside(filePath, ".lock");
 }
 
-OutputLock::Outcome OutputLock::Acquire(const std::string &filePath, const Wait wait, std::string &detail)
+std::string OutputLock::GetLockFileProblem(const std::string &filePath)
+{
+    const std::string lockPath(GetLockPath(filePath));
+    struct stat lockStat;
+    return (0 == lstat(lockPath.c_str(), &lockStat)) ? GetProblemOf(lockStat, lockPath) : std::string();
+}
+
+OutputLock::Outcome OutputLock::Acquire(const std::string &filePath, const double waitSeconds, std::string &detail)
 {
     this->Release();
     const std::string lockPath(GetLockPath(filePath));
+    const auto deadline(std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0., waitSeconds)));
+    const int flags(O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 
     while (true)
     {
         // A lock file left behind by another user of the folder may be readable only: it locks all the same.
-        int fd(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        int fd(open(lockPath.c_str(), O_RDWR | O_CREAT | flags, 0666));
 
         if ((fd < 0) && (EACCES == errno))
-            fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = open(lockPath.c_str(), O_RDONLY | flags);
 
         if (fd < 0)
         {
-            detail = std::strerror(errno);
+            // With O_NOFOLLOW a link at the name gives ELOOP.
+            const int openErrno(errno);
+            struct stat lockStat;
+
+            if ((ELOOP == openErrno) && (0 == lstat(lockPath.c_str(), &lockStat)) &&
+                !(detail = GetProblemOf(lockStat, lockPath)).empty())
+                return REFUSED;
+
+            detail = std::strerror(openErrno);
             return FAILED;
+        }
+
+        struct stat lockedStat;
+
+        if (0 != fstat(fd, &lockedStat))
+        {
+            detail = std::strerror(errno);
+            close(fd);
+            return FAILED;
+        }
+
+        if (!(detail = GetProblemOf(lockedStat, lockPath)).empty())
+        {
+            close(fd);
+            return REFUSED;
         }
 
         int result(0);
 
-        while (((result = flock(fd, (WAIT == wait) ? LOCK_EX : (LOCK_EX | LOCK_NB))) != 0) && (EINTR == errno))
-        {
-        }
+        while (((result = flock(fd, LOCK_EX | LOCK_NB)) != 0) && (EWOULDBLOCK == errno) &&
+               (std::chrono::steady_clock::now() < deadline))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-        if ((0 != result) && (EWOULDBLOCK == errno) && (DO_NOT_WAIT == wait))
+        if ((0 != result) && (EWOULDBLOCK == errno))
         {
             detail = ReadHolder(fd);
             close(fd);
@@ -80,10 +129,10 @@ OutputLock::Outcome OutputLock::Acquire(const std::string &filePath, const Wait 
 
         // The holder before us removes the lock file as it releases it: the lock is ours only if the name still
         // leads to the file we locked.
-        struct stat lockedStat, namedStat;
+        struct stat namedStat;
 
-        if ((0 == fstat(fd, &lockedStat)) && (0 == stat(lockPath.c_str(), &namedStat)) &&
-            (lockedStat.st_dev == namedStat.st_dev) && (lockedStat.st_ino == namedStat.st_ino))
+        if ((0 == lstat(lockPath.c_str(), &namedStat)) && (lockedStat.st_dev == namedStat.st_dev) &&
+            (lockedStat.st_ino == namedStat.st_ino))
         {
             char hostName[256] = {0};
             gethostname(hostName, sizeof(hostName) - 1);

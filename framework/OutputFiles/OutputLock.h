@@ -9,20 +9,19 @@ namespace kestova
 /// refused. The lock is held on a hidden file beside it (".NAME.lock"), not on the file itself, whose inode the rename
 /// changes; the holder writes into it who it is ("process 4711 on node12"). The lock file is removed on release; one
 /// left by a killed process holds no lock and is taken over.
+///
+/// The lock file is opened without following a symbolic link and used only when it is a regular file of one link:
+/// writing the holder into whatever a link (or a second hard link) put there leads to would overwrite a file anywhere
+/// this user may write, and a FIFO there would hang the open.
 class OutputLock
 {
 public:
-    enum Wait
-    {
-        DO_NOT_WAIT, ///< another holder is a refusal
-        WAIT         ///< waits until the other holder releases it
-    };
-
     enum Outcome
     {
         LOCKED,
-        HELD_ELSEWHERE, ///< another process holds it (only with DO_NOT_WAIT); the detail names the holder
-        FAILED          ///< the lock file cannot be made or locked; the detail says why
+        HELD_ELSEWHERE, ///< another process held it for the whole wait; the detail names the holder
+        REFUSED,        ///< the lock file is a link, not a regular file, or has other hard links; the detail says which
+        FAILED          ///< the lock file cannot be made or locked; the detail is the system's reason
     };
 
     OutputLock() = default;
@@ -31,15 +30,20 @@ public:
     OutputLock(const OutputLock &) = delete;
     OutputLock &operator=(const OutputLock &) = delete;
 
-    /// Takes the lock of the file at the path. The detail is the holder's text for HELD_ELSEWHERE, the system's reason
-    /// for FAILED.
-    Outcome Acquire(const std::string &filePath, const Wait wait, std::string &detail);
+    /// Takes the lock of the file at the path, waiting up to waitSeconds (none at 0) while another process holds it.
+    Outcome Acquire(const std::string &filePath, const double waitSeconds, std::string &detail);
 
     /// Gives the lock up (also done by the destructor).
     void Release();
 
+    bool IsHeld() const { return m_fd >= 0; }
+
     /// The path of the lock file of a file.
     static std::string GetLockPath(const std::string &filePath);
+
+    /// Why the existing lock file of a file could never be taken (it is a link, not a regular file, or has other hard
+    /// links), or empty: for checking an output before a run, long before its lock is taken.
+    static std::string GetLockFileProblem(const std::string &filePath);
 
 private:
     std::string m_lockPath;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
@@ -22,6 +23,17 @@ namespace
 std::string ErrnoText(const int errorNumber)
 {
     return std::string(std::strerror(errorNumber));
+}
+
+/// Takes a lock of the whole file that tells a later run whether its writer still lives: an open file description's
+/// lock (fcntl), which lives as long as the file is open and, unlike flock, leaves libhdf5 the flock it takes of the
+/// files it writes. A read lock is what a file opened only for reading can take, and what a writer's lock refuses.
+bool LockWholeFile(const int fd, const short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return 0 == fcntl(fd, F_OFD_SETLK, &lock);
 }
 
 /// Gives the open working file the owner and permissions of the target as it is now, or those of a new file. False
@@ -109,7 +121,9 @@ bool CopyFileContents(const int sourceFd, const int targetFd, std::string &error
 
 WorkingFile::~WorkingFile()
 {
-    if (!m_isKept)
+    if (m_isKept)
+        this->Close();
+    else
         this->Remove();
 }
 
@@ -127,12 +141,20 @@ bool WorkingFile::Create(const std::string &targetPath, std::string &error)
         return false;
     }
 
+    // Nobody else can hold the lock of a file just made; it says that its writer lives until the file is closed.
+    (void)LockWholeFile(fd, F_WRLCK);
+
     // Where the owner cannot be given yet, the commit refuses; until then the file keeps this user's own.
     std::string ownerError;
     (void)GiveModeAndOwnerOfTarget(fd, targetPath, ownerError);
-    close(fd);
+    m_fd = fd;
     m_path = buffer.data();
     m_targetPath = targetPath;
+    const std::string fdPath("/proc/self/fd/" + std::to_string(fd));
+    struct stat fdStat, fileStat;
+    m_openPath = ((0 == stat(fdPath.c_str(), &fdStat)) && (0 == fstat(fd, &fileStat)) && (fdStat.st_ino == fileStat.st_ino))
+                     ? fdPath
+                     : m_path;
     m_isKept = false;
     return true;
 }
@@ -153,16 +175,10 @@ bool WorkingFile::CreateCopy(const std::string &targetPath, std::string &error)
         return false;
     }
 
-    const int targetFd(open(m_path.c_str(), O_WRONLY | O_CLOEXEC));
-    const bool isCopied((targetFd >= 0) ? CopyFileContents(sourceFd, targetFd, error)
-                                        : (error = "cannot open the temporary file: " + ErrnoText(errno), false));
-    const bool isClosed((targetFd < 0) || (0 == close(targetFd)));
+    const bool isCopied(CopyFileContents(sourceFd, m_fd, error));
     close(sourceFd);
 
-    if (isCopied && !isClosed)
-        error = "cannot copy the existing file beside it: " + ErrnoText(errno);
-
-    if (!isCopied || !isClosed)
+    if (!isCopied)
     {
         this->Remove();
         return false;
@@ -173,7 +189,7 @@ bool WorkingFile::CreateCopy(const std::string &targetPath, std::string &error)
 
 bool WorkingFile::CutBack(const long long size, std::string &error) const
 {
-    if ((size < 0) || (0 != truncate(m_path.c_str(), static_cast<off_t>(size))))
+    if ((size < 0) || (0 != ftruncate(m_fd, static_cast<off_t>(size))))
     {
         error = ErrnoText((size < 0) ? EINVAL : errno);
         return false;
@@ -184,22 +200,18 @@ bool WorkingFile::CutBack(const long long size, std::string &error) const
 
 bool WorkingFile::Flush(std::string &error) const
 {
-    const int fd(open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
-
-    if (fd < 0)
+    if (0 != fsync(m_fd))
     {
-        error = "cannot reopen the temporary file " + m_path + ": " + ErrnoText(errno);
+        error = "cannot flush the temporary file " + m_path + ": " + ErrnoText(errno);
         return false;
     }
 
-    const bool isSynced(fsync(fd) == 0);
-    const int syncErrno(errno);
-    close(fd);
+    return true;
+}
 
-    if (!isSynced)
-        error = "cannot flush the temporary file " + m_path + ": " + ErrnoText(syncErrno);
-
-    return isSynced;
+bool WorkingFile::GetStatus(struct stat &status) const
+{
+    return (m_fd >= 0) && (0 == fstat(m_fd, &status));
 }
 
 bool WorkingFile::Commit(const bool mayReplace, std::string &error)
@@ -212,22 +224,18 @@ bool WorkingFile::Commit(const bool mayReplace, std::string &error)
         return false;
     }
 
-    if (!this->Flush(error))
+    if (!this->Flush(error) || !GiveModeAndOwnerOfTarget(m_fd, m_targetPath, error))
         return false;
 
-    const int fd(open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
+    // What is put in place is the name: it must still lead to the file written, not to a link or a file put there since.
+    struct stat writtenStat, namedStat;
 
-    if (fd < 0)
+    if ((0 != fstat(m_fd, &writtenStat)) || (0 != lstat(m_path.c_str(), &namedStat)) || !S_ISREG(namedStat.st_mode) ||
+        (namedStat.st_nlink != 1) || (namedStat.st_dev != writtenStat.st_dev) || (namedStat.st_ino != writtenStat.st_ino))
     {
-        error = "cannot reopen the temporary file " + m_path + ": " + ErrnoText(errno);
+        error = "the temporary file " + m_path + " was replaced or linked to meanwhile; it is not put in place";
         return false;
     }
-
-    const bool isOwnerKept(GiveModeAndOwnerOfTarget(fd, m_targetPath, error));
-    close(fd);
-
-    if (!isOwnerKept)
-        return false;
 
     if (!mayReplace)
     {
@@ -253,7 +261,31 @@ bool WorkingFile::Commit(const bool mayReplace, std::string &error)
     }
 
     m_path.clear();
+    this->Close();
     OutputFile::SyncFolderOf(m_targetPath);
+    return true;
+}
+
+bool WorkingFile::AdoptReplacement(std::string &error)
+{
+    const int fd(open(m_path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat fileStat;
+
+    if ((fd < 0) || (0 != fstat(fd, &fileStat)) || !S_ISREG(fileStat.st_mode) || (1 != fileStat.st_nlink))
+    {
+        error = "the temporary file " + m_path + " is no longer a regular file of its own";
+
+        if (fd >= 0)
+            close(fd);
+
+        return false;
+    }
+
+    (void)LockWholeFile(fd, F_WRLCK);
+    close(m_fd);
+    m_fd = fd;
+    const std::string fdPath("/proc/self/fd/" + std::to_string(fd));
+    m_openPath = (m_openPath == m_path) ? m_path : fdPath;
     return true;
 }
 
@@ -263,6 +295,49 @@ void WorkingFile::Remove()
         std::remove(m_path.c_str());
 
     m_path.clear();
+    this->Close();
+}
+
+void WorkingFile::Close()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+
+    m_fd = -1;
+    m_openPath.clear();
+}
+
+void WorkingFile::RemoveStaleBeside(const std::string &targetPath)
+{
+    const std::filesystem::path prefixPath(OutputFile::GetHiddenNameBeside(targetPath, ".tmp-"));
+    const std::string prefix(prefixPath.filename().string());
+    const std::filesystem::path folder(prefixPath.parent_path().empty() ? "." : prefixPath.parent_path());
+    std::error_code errorCode;
+
+    for (std::filesystem::directory_iterator entry(folder, errorCode), end; !errorCode && (entry != end);
+         entry.increment(errorCode))
+    {
+        const std::string name(entry->path().filename().string());
+
+        // mkostemp's six characters, nothing more: another file that merely starts alike is not one of these.
+        if ((name.size() != prefix.size() + 6) || (0 != name.compare(0, prefix.size(), prefix)))
+            continue;
+
+        const std::string path((folder / name).string());
+        const int fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat openStat, namedStat;
+
+        // A writer holds its working file locked while it lives.
+        if ((fd >= 0) && (0 == fstat(fd, &openStat)) && S_ISREG(openStat.st_mode) && (1 == openStat.st_nlink) &&
+            LockWholeFile(fd, F_RDLCK) && (0 == lstat(path.c_str(), &namedStat)) &&
+            (namedStat.st_dev == openStat.st_dev) && (namedStat.st_ino == openStat.st_ino))
+        {
+            unlink(path.c_str());
+        }
+
+        if (fd >= 0)
+            close(fd);
+    }
 }
 
 } // namespace kestova

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 namespace kestova
 {
 
@@ -9,6 +11,11 @@ namespace kestova
 /// stays within one file system) and put in place of the target whole, so that a crash never leaves a damaged file
 /// under the target's name. From its creation on it has the permissions and owner of the file it will replace (or
 /// those of a new file), so that a working file left by a killed run is no easier to read than the file itself.
+///
+/// The working file is made anew (never through a link), stays open while the object lives, and is written through
+/// that open file (GetOpenPath), so that nothing put at its name meanwhile is written; the commit puts it in place only
+/// while its name still leads to that very file. It is locked for as long as it is open (a lock of the open file
+/// description, fcntl), which tells a later run whether its writer is gone (RemoveStaleBeside).
 ///
 /// The working file is removed when the object goes, unless it was committed or kept (Keep).
 class WorkingFile
@@ -39,6 +46,10 @@ public:
     /// object goes (or is kept with Keep).
     bool Commit(const bool mayReplace, std::string &error);
 
+    /// Takes the file now at the working file's name as the working file: what a save through that name (which itself
+    /// replaces its file, as a tree save does) put there. False when it is no regular file of one link.
+    bool AdoptReplacement(std::string &error);
+
     /// Leaves the working file on disk when the object goes (it holds what a failed commit could not put in place).
     void Keep() { m_isKept = true; }
 
@@ -49,8 +60,24 @@ public:
     const std::string &GetPath() const { return m_path; }
     const std::string &GetTargetPath() const { return m_targetPath; }
 
+    /// A path that opens the very file this object made, whatever is put at its name meanwhile (/proc/self/fd/N, or
+    /// the name itself where /proc is not mounted).
+    const std::string &GetOpenPath() const { return m_openPath; }
+
+    /// The inode, size and time of change of the working file as it is now (what it will have in place).
+    bool GetStatus(struct stat &status) const;
+
+    /// Removes the working files beside the target (".NAME.tmp-*") that an earlier writer left, gone without
+    /// committing or removing them (killed): only regular files of one link that no live writer holds locked.
+    static void RemoveStaleBeside(const std::string &targetPath);
+
 private:
+    /// Closes the file, which ends its lock, and leaves it where it is.
+    void Close();
+
     std::string m_path;
+    std::string m_openPath;
+    int m_fd = -1;
     std::string m_targetPath;
     bool m_isKept = false;
 };

@@ -119,8 +119,14 @@ public:
                          const std::string &fileOptions);
 
     /// Why no tree could be saved to the file, as far as can be known before anything is written: an existing file
-    /// that is not a regular file, that this user may not write, or that belongs to another user. Empty when none.
+    /// that is not a regular file of one link, that this user may not write, or that belongs to another user, a loop of
+    /// symbolic links, or a lock file beside it (".NAME.lock") that is a link or not a regular file. Empty when none.
     static std::string GetTreeFileProblem(const std::string &fileName);
+
+    /// Why the environment's KESTOVA_TREE_SAVE_TIMEOUT (the seconds a tree save may go without progress, and wait for
+    /// another process's save of the same file; 30 when unset) cannot be used, or empty: it must be a number above 0
+    /// and below 1000000.
+    static std::string GetTreeSaveTimeoutProblem();
 
     /// What the instance wrote, for a client's account of its run: one line per kind of file, such as "3 event
     /// pictures, out/event_0.html to out/event_2.html, listed in out/index.html", "the Phoenix file

@@ -211,7 +211,7 @@ TEST_F(BadInput, MemoryRunningOutInAnEventEndsTheRunNormally)
                    "<algorithm type=\"WriteTree\"><FileName>trees.h5</FileName><TreeName>T</TreeName></algorithm>"
                    "<algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>4000000000</NCaloHitsToMake>"
                    "<SetCurrentListToInputList>false</SetCurrentListToInputList></algorithm></kestova>");
-    ClientProcess client({"--config", "run.xml", "--events", "2", "--write-events", "events.bin"}, m_folder.GetPath(),
+    ClientProcess client({"--config", "run.xml", "--events", "2", "--write-events", "new-events.bin"}, m_folder.GetPath(),
                          ClientProcess::NO_TERMINAL, rlim_t(400) << 20);
     EXPECT_EQ(1, client.Wait());
 
@@ -222,7 +222,7 @@ TEST_F(BadInput, MemoryRunningOutInAnEventEndsTheRunNormally)
         message.find("brellis-run: event 0: algorithm \"CreateAdditionalCaloHits_1\" (type CreateAdditionalCaloHits) ran out "
                      "of memory"))
         << message;
-    EXPECT_EQ(0, CountEvents(m_folder / "events.bin"));
+    EXPECT_EQ(0, CountEvents(m_folder / "new-events.bin"));
     EXPECT_EQ(1u, TreeFileReader(m_folder / "trees.h5").GetNEntries("T"));
 }
 
@@ -306,7 +306,7 @@ TEST_F(BadInput, ReadOnlyTreeAndEventFilesAreRefusedBeforeTheFirstEvent)
 TEST_F(BadInput, LinkedTreeAndEventFilesAreWrittenThroughAndKeepTheirLinks)
 {
     std::filesystem::create_directory(m_folder / "data");
-    WriteWholeFile(m_folder / "data/old-events.bin", "old");
+    WriteWholeFile(m_folder / "data/old-events.bin", ReadWholeFile(m_folder / "events.xml"));
     std::filesystem::create_symlink("data/old-events.bin", m_folder / "copy.bin");
     std::filesystem::create_symlink("data/trees.h5", m_folder / "trees.h5");
 

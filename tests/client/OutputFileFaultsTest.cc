@@ -1,0 +1,270 @@
+#include "ClientProcess.h"
+#include "FrameworkHarness.h"
+#include "ScratchDirectory.h"
+#include "TreeFileReader.h"
+
+#include "Persistency/BinaryFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+using namespace kestova;
+using namespace brellis_test;
+
+namespace
+{
+
+/// Three events of four custom hits each, written with --write-events.
+const std::string GENERATING("<kestova><algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>4</NCaloHitsToMake>"
+                             "<SetCurrentListToInputList>true</SetCurrentListToInputList></algorithm></kestova>\n");
+
+/// An entry per event in the tree "T" of trees.h5.
+const std::string SAVING("<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"AccessLists\"/>"
+                         "<algorithm type=\"WriteTree\"><FileName>trees.h5</FileName><TreeName>T</TreeName></algorithm></kestova>\n");
+
+/// Fails in its first event: the list it asks for does not exist.
+const std::string FAILING("<kestova><algorithm type=\"AccessLists\"><RequestedCaloHitListName>NoSuchList</RequestedCaloHitListName>"
+                          "</algorithm></kestova>\n");
+
+int CountEvents(const std::string &fileName)
+{
+    FrameworkHarness harness;
+    BinaryFileReader reader(fileName);
+    int nEvents(0);
+
+    for (StatusCode statusCode = reader.ReadEvent(harness.GetKestova()); STATUS_CODE_NOT_FOUND != statusCode;
+         statusCode = reader.ReadEvent(harness.GetKestova()))
+    {
+        if (STATUS_CODE_SUCCESS != statusCode)
+            return -1;
+
+        ++nEvents;
+        (void)harness.Reset();
+    }
+
+    return nEvents;
+}
+
+/// Sets an environment variable for the programs started while it lives.
+class EnvironmentSetting
+{
+public:
+    EnvironmentSetting(const char *const pName, const std::string &value) : m_pName(pName) { setenv(pName, value.c_str(), 1); }
+    ~EnvironmentSetting() { unsetenv(m_pName); }
+
+    EnvironmentSetting(const EnvironmentSetting &) = delete;
+    EnvironmentSetting &operator=(const EnvironmentSetting &) = delete;
+
+private:
+    const char *const m_pName;
+};
+
+/// A folder with the configurations, an earlier event file events.bin of three events, and a file of the user's.
+class OutputFileFaults : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WriteWholeFile(m_folder / "generating.xml", GENERATING);
+        WriteWholeFile(m_folder / "saving.xml", SAVING);
+        WriteWholeFile(m_folder / "failing.xml", FAILING);
+        WriteWholeFile(m_folder / "precious.txt", "the user's own words\n");
+        ClientProcess generating({"--config", "generating.xml", "--events", "3", "--write-events", "events.bin"}, m_folder.GetPath());
+        ASSERT_EQ(0, generating.Wait()) << generating.GetStderr();
+        m_events = ReadWholeFile(m_folder / "events.bin");
+    }
+
+    /// Runs brellis-run in the folder; its exit code, and its standard error without the summary.
+    int Run(const std::vector<std::string> &arguments, std::string &message)
+    {
+        ClientProcess client(arguments, m_folder.GetPath());
+        const int exitCode(client.Wait());
+        message = WithoutSummary(client.GetStderr());
+        return exitCode;
+    }
+
+    ScratchDirectory m_folder;
+    std::string m_events;
+};
+
+/// What a case puts in the way of a run's output file.
+struct Obstacle
+{
+    std::string m_name;
+    std::function<void(const ScratchDirectory &folder, const std::string &path)> m_make;
+    std::string m_reason; ///< what the refusal says
+};
+
+const std::vector<Obstacle> LOCK_OBSTACLES{
+    {"link to a file of the user's",
+     [](const ScratchDirectory &folder, const std::string &path) { std::filesystem::create_symlink(folder / "precious.txt", path); },
+     "is a symbolic link, which is not followed"},
+    {"link to nothing",
+     [](const ScratchDirectory &folder, const std::string &path) { std::filesystem::create_symlink(folder / "created-by-the-lock", path); },
+     "is a symbolic link, which is not followed"},
+    {"FIFO", [](const ScratchDirectory &, const std::string &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); },
+     "is not a regular file"},
+    {"second link of a file of the user's",
+     [](const ScratchDirectory &folder, const std::string &path) { std::filesystem::create_hard_link(folder / "precious.txt", path); },
+     "has other hard links"}};
+
+} // namespace
+
+TEST_F(OutputFileFaults, LockFileThatIsNoRegularFileOfItsOwnIsRefusedBeforeTheFirstEventAndLeftAlone)
+{
+    for (const Obstacle &obstacle : LOCK_OBSTACLES)
+    {
+        for (const auto &[lockName, arguments, exitCode] :
+             {std::tuple<std::string, std::vector<std::string>, int>{".events.bin.lock",
+                                                                       {"--config", "generating.xml", "--events", "2", "--write-events", "events.bin"},
+                                                                       4},
+              {".trees.h5.lock", {"--config", "saving.xml", "--input", "events.bin"}, 5}})
+        {
+            SCOPED_TRACE(obstacle.m_name + " at " + lockName);
+            obstacle.m_make(m_folder, m_folder / lockName);
+            std::string message;
+            EXPECT_EQ(exitCode, this->Run(arguments, message));
+            EXPECT_EQ(1u, std::count(message.begin(), message.end(), '\n')) << message;
+            EXPECT_NE(std::string::npos, message.find("its lock file " + lockName + " " + obstacle.m_reason)) << message;
+
+            EXPECT_EQ("the user's own words\n", ReadWholeFile(m_folder / "precious.txt"));
+            EXPECT_FALSE(std::filesystem::exists(m_folder / "created-by-the-lock"));
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(m_folder / lockName)));
+            EXPECT_EQ(m_events, ReadWholeFile(m_folder / "events.bin"));
+            EXPECT_FALSE(std::filesystem::exists(m_folder / "trees.h5"));
+            std::filesystem::remove(m_folder / lockName);
+        }
+    }
+}
+
+TEST_F(OutputFileFaults, TreeSaveWaitsForAStuckHolderOnlyUpToItsTimeLimitAndNamesIt)
+{
+    // A holder that never lets go, as a hung process would.
+    const std::string lockPath(m_folder / ".trees.h5.lock");
+    const int fd(open(lockPath.c_str(), O_RDWR | O_CREAT, 0644));
+    ASSERT_EQ(0, flock(fd, LOCK_EX));
+    ASSERT_EQ(23, write(fd, "process 4711 on node12\n", 23));
+
+    const EnvironmentSetting timeout("KESTOVA_TREE_SAVE_TIMEOUT", "2");
+    std::string message;
+    EXPECT_EQ(5, this->Run({"--config", "saving.xml", "--input", "events.bin"}, message));
+    close(fd);
+
+    EXPECT_NE(std::string::npos, message.find("KestovaMonitoringApi: the tree file \"trees.h5\" is being saved by process 4711 on "
+                                              "node12; waiting for its lock .trees.h5.lock (at most 2 s)\n"))
+        << message;
+    EXPECT_NE(std::string::npos, message.find("not saved to file \"trees.h5\": its lock .trees.h5.lock was held by process 4711 "
+                                              "on node12 for longer than 2 s; the tree is kept in \"trees.T.h5\" instead\n"))
+        << message;
+    EXPECT_EQ(3u, TreeFileReader(m_folder / "trees.T.h5").GetNEntries("T"));
+}
+
+TEST_F(OutputFileFaults, TreeSaveTimeLimitThatIsNoPositiveNumberIsABadCommandLine)
+{
+    for (const std::string value : {"0", "-5", "abc", "30s", "nan"})
+    {
+        SCOPED_TRACE(value);
+        const EnvironmentSetting timeout("KESTOVA_TREE_SAVE_TIMEOUT", value);
+        std::string message;
+        EXPECT_EQ(2, this->Run({"--config", "saving.xml", "--input", "events.bin"}, message));
+        EXPECT_EQ("brellis-run: KESTOVA_TREE_SAVE_TIMEOUT=\"" + value +
+                      "\" is not a number of seconds above 0 and below 1000000 (the time a tree save may go without progress)\n",
+                  message);
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "trees.h5"));
+    }
+}
+
+TEST_F(OutputFileFaults, OutputThatCannotBeReplacedSafelyIsRefusedBeforeTheFirstEvent)
+{
+    std::filesystem::create_hard_link(m_folder / "events.bin", m_folder / "events-link.bin");
+    std::filesystem::create_symlink("loop-b.bin", m_folder / "loop-a.bin");
+    std::filesystem::create_symlink("loop-a.bin", m_folder / "loop-b.bin");
+    WriteWholeFile(m_folder / "linked-trees.xml", std::string(SAVING).replace(SAVING.find("trees.h5"), 8, "events.bin"));
+    WriteWholeFile(m_folder / "looped-trees.xml", std::string(SAVING).replace(SAVING.find("trees.h5"), 8, "loop-a.bin"));
+
+    const std::vector<std::tuple<std::vector<std::string>, int, std::string>> cases{
+        {{"--config", "generating.xml", "--write-events", "precious.txt"}, 4,
+         "brellis-run: --write-events: precious.txt: cannot be replaced: it is neither empty nor an event file\n"},
+        {{"--config", "generating.xml", "--write-events", "events.bin"}, 4,
+         "brellis-run: --write-events: events.bin: cannot be replaced: it has 1 other hard link, which a replacement would "
+         "part from it (they would keep the old content)\n"},
+        {{"--config", "generating.xml", "--write-events", "loop-a.bin"}, 4,
+         "brellis-run: --write-events: loop-a.bin: cannot be replaced: it is a symbolic link that leads round in a loop (or "
+         "through more than 40 links)\n"},
+        {{"--config", "linked-trees.xml"}, 5, "the tree file \"events.bin\" cannot be written: it has 1 other hard link"},
+        {{"--config", "looped-trees.xml"}, 5, "the tree file \"loop-a.bin\" cannot be written: it is a symbolic link that leads "
+                                              "round in a loop"}};
+
+    for (const auto &[arguments, exitCode, expected] : cases)
+    {
+        SCOPED_TRACE(arguments[1]);
+        std::string message;
+        EXPECT_EQ(exitCode, this->Run(arguments, message));
+        EXPECT_EQ(1u, std::count(message.begin(), message.end(), '\n')) << message;
+        EXPECT_NE(std::string::npos, message.find(expected)) << message;
+    }
+
+    EXPECT_EQ("the user's own words\n", ReadWholeFile(m_folder / "precious.txt"));
+    EXPECT_EQ(m_events, ReadWholeFile(m_folder / "events.bin"));
+    EXPECT_EQ(m_events, ReadWholeFile(m_folder / "events-link.bin"));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "loop-a.bin"));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "loop-b.bin"));
+
+    // An empty file holds nothing to lose.
+    WriteWholeFile(m_folder / "empty.bin", "");
+    std::string message;
+    EXPECT_EQ(0, this->Run({"--config", "generating.xml", "--events", "2", "--write-events", "empty.bin"}, message)) << message;
+    EXPECT_EQ(2, CountEvents(m_folder / "empty.bin"));
+}
+
+TEST_F(OutputFileFaults, RunThatWritesNoWholeEventKeepsTheEarlierEventFile)
+{
+    std::string message;
+    EXPECT_EQ(1, this->Run({"--config", "failing.xml", "--events", "3", "--write-events", "events.bin"}, message));
+    EXPECT_NE(std::string::npos,
+              message.find("brellis-run: --write-events: events.bin: the run wrote no whole event, so the earlier file is kept as "
+                           "it was\n"))
+        << message;
+    EXPECT_EQ(m_events, ReadWholeFile(m_folder / "events.bin"));
+
+    // Where there was no file, the run leaves an event file of no events, as it was asked for one.
+    EXPECT_EQ(1, this->Run({"--config", "failing.xml", "--events", "3", "--write-events", "new.bin"}, message));
+    EXPECT_EQ(0, CountEvents(m_folder / "new.bin"));
+    EXPECT_EQ((std::vector<std::string>{"events.bin", "failing.xml", "generating.xml", "new.bin", "precious.txt", "saving.xml",
+                                        "stderr", "stdout"}),
+              m_folder.ListFiles());
+}
+
+TEST_F(OutputFileFaults, WorkingFilesLeftByAKilledRunGoWithTheNextRunButNotThoseOfALiveWriter)
+{
+    // A killed run's working files of the event file and of the tree file, and one whose writer (here, this test) lives.
+    WriteWholeFile(m_folder / ".events.bin.tmp-Kil1ed", "half an event");
+    WriteWholeFile(m_folder / ".trees.h5.tmp-Kil1ed", "half a tree");
+    WriteWholeFile(m_folder / ".events.bin.tmp-a11ve1", "being written");
+    const int fd(open((m_folder / ".events.bin.tmp-a11ve1").c_str(), O_RDWR));
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(0, fcntl(fd, F_OFD_SETLK, &lock));
+
+    // Nor anything else that only looks alike.
+    WriteWholeFile(m_folder / ".events.bin.tmp-notes.txt", "mine");
+    std::filesystem::create_symlink("precious.txt", m_folder / ".events.bin.tmp-linked");
+
+    std::string message;
+    EXPECT_EQ(0, this->Run({"--config", "generating.xml", "--events", "2", "--write-events", "events.bin"}, message)) << message;
+    EXPECT_EQ(0, this->Run({"--config", "saving.xml", "--input", "events.bin"}, message)) << message;
+    close(fd);
+
+    EXPECT_EQ((std::vector<std::string>{".events.bin.tmp-a11ve1", ".events.bin.tmp-linked", ".events.bin.tmp-notes.txt",
+                                        "events.bin", "failing.xml", "generating.xml", "precious.txt", "saving.xml", "stderr",
+                                        "stdout", "trees.h5"}),
+              m_folder.ListFiles());
+}

@@ -3,42 +3,21 @@
 // rather than the marks drawn over them, and that hovering names the nearest element of every list shown, the cluster
 // with its energy, with every list left on:
 //   node check-crowded-event-page.mjs PAGE EXPECTED_FILE WORK_FOLDER
-// EXPECTED_FILE names the lists (hits, clusters, vertices, pfos), the colours of the hits and vertices, the colours given
-// per cluster and the energy of each cluster as the page writes it. Exits 0 when everything holds; WORK_FOLDER receives screenshots.
-import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
+// EXPECTED_FILE names the lists (hits, clusters, vertices, pfos), the colours of the hits and vertices, the colours
+// given per cluster and the energy of each cluster as the page writes it. Exits 0 when everything holds; WORK_FOLDER
+// receives screenshots.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { checkEventPage, legendEntry } from './event-page-check.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
 const [pageFile, expectedFile, workFolder] = process.argv.slice(2);
-
-if (!existsSync(join(here, 'node_modules', 'playwright-core'))) {
-  console.error(`the npm packages of ${here} are not installed: run scripts/install-deps.sh (npm ci there)`);
-  process.exit(2);
-}
-
-const { chromium } = createRequire(join(here, 'package.json'))('playwright-core');
 const expected = JSON.parse(readFileSync(expectedFile, 'utf8'));
 const [hitList, clusterList, vertexList, pfoList] = expected.lists;
-const executablePath = process.env.BRELLIS_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const failures = [];
-const fail = (message) => failures.push(message);
 
-const browser = await chromium.launch({ executablePath, args: ['--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
-
-try {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto('file://' + pageFile);
-  await page.waitForSelector('body[data-drawn-at]', { timeout: 60000 });
+await checkEventPage(pageFile, async (page, fail) => {
   const canvas = page.locator('canvas[data-projection="xy"]');
   const box = await canvas.boundingBox();
   const shot = (name) => canvas.screenshot({ path: join(workFolder, `${name}.png`) });
-  const legendEntry = (name) => page.locator('.legend li.entry', { has: page.locator('.name', { hasText: name }) }).first();
 
   // The plot's pixels of the x-y view, inside its frame, as 0xrrggbb.
   const plotPixels = () => page.evaluate(() => {
@@ -85,10 +64,10 @@ try {
 
   // The hits and clusters as they draw without the vertices and pfos (which leaves the marks' sizes as they are, all
   // the pfos' hits being hits of the clusters); then all on again, as at first.
-  for (const name of [vertexList, pfoList]) await legendEntry(name).click();
+  for (const name of [vertexList, pfoList]) await legendEntry(page, name).click();
   const beneath = await plotPixels();
   await shot('2-hits-and-clusters');
-  for (const name of [vertexList, pfoList]) await legendEntry(name).click();
+  for (const name of [vertexList, pfoList]) await legendEntry(page, name).click();
   if ((await plotPixels()).some((rgb, i) => rgb !== whole[i])) fail('with every list on again, the view differs from the first');
 
   // Of the pixels drawn by the clusters and by the hits outside them, most show in the whole view (the vertices' marks
@@ -106,15 +85,4 @@ try {
   if (clusterPixels < 20000 || hitPixels < 5000) fail(`the clusters draw only ${clusterPixels} pixels, the hits outside them ${hitPixels}`);
   if (clusterKept < 2 / 3 * clusterPixels) fail(`the whole view covers the clusters: ${clusterKept} of their ${clusterPixels} pixels show`);
   if (hitKept < 2 / 3 * hitPixels) fail(`the whole view covers the hits: ${hitKept} of their ${hitPixels} pixels show`);
-
-  if (errors.length > 0) fail(`the page's script failed: ${errors.join('; ')}`);
-} finally {
-  await browser.close();
-}
-
-if (failures.length > 0) {
-  console.error(failures.join('\n'));
-  process.exit(1);
-}
-
-console.log('the crowded event page shows its hits and clusters, and hover names the nearest element of each list');
+}, 'the crowded event page shows its hits and clusters, and hover names the nearest element of each list');

@@ -4,36 +4,14 @@
 //   node check-event-page.mjs PAGE EXPECTED_FILE WORK_FOLDER
 // EXPECTED_FILE names the hit list and the cluster list, their colours and the per-cluster colours. Exits 0 when
 // everything holds; WORK_FOLDER receives screenshots of each step.
-import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { checkEventPage, legendEntry } from './event-page-check.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
 const [pageFile, expectedFile, workFolder] = process.argv.slice(2);
-
-if (!existsSync(join(here, 'node_modules', 'playwright-core'))) {
-  console.error(`the npm packages of ${here} are not installed: run scripts/install-deps.sh (npm ci there)`);
-  process.exit(2);
-}
-
-const { chromium } = createRequire(join(here, 'package.json'))('playwright-core');
 const expected = JSON.parse(readFileSync(expectedFile, 'utf8'));
-const executablePath = process.env.BRELLIS_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const failures = [];
-const fail = (message) => failures.push(message);
 
-const browser = await chromium.launch({ executablePath, args: ['--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
-
-try {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto('file://' + pageFile);
-  await page.waitForSelector('body[data-drawn-at]', { timeout: 60000 });
-
+await checkEventPage(pageFile, async (page, fail) => {
   // Pixels of the x-y view near each colour asked for (anti-aliasing allowed), and pixels that are not background.
   const count = (colors) => page.evaluate((colors) => {
     // Inside the plot's frame, away from the axes' labels.
@@ -52,7 +30,6 @@ try {
   }, colors);
 
   const shot = (name) => page.locator('canvas[data-projection="xy"]').screenshot({ path: join(workFolder, `${name}.png`) });
-  const legendEntry = (name) => page.locator('.legend li.entry', { has: page.locator('.name', { hasText: name }) }).first();
   const colors = [expected.hitColor, expected.listColor, ...expected.clusterColors];
   const present = (result, c) => result.counts[c] >= 20;
 
@@ -72,15 +49,15 @@ try {
   if (expected.clusterColors.some((_, i) => present(byList, 2 + i))) fail('with list colours a cluster keeps a colour of its own');
 
   // Off from the legend: the cluster list is no longer drawn, and its hits show in the hit list's colour beneath.
-  await legendEntry(expected.clusterList).click();
+  await legendEntry(page, expected.clusterList).click();
   const withoutClusters = await count(colors);
   await shot('3-clusters-off');
 
   if (present(withoutClusters, 1)) fail('the cluster list is still drawn after it was switched off');
   if (withoutClusters.counts[0] <= byList.counts[0]) fail('switching the clusters off did not show the hits beneath');
-  if (await legendEntry(expected.clusterList).locator('input').isChecked()) fail('the legend box stays checked');
+  if (await legendEntry(page, expected.clusterList).locator('input').isChecked()) fail('the legend box stays checked');
 
-  await legendEntry(expected.hitList).click();
+  await legendEntry(page, expected.hitList).click();
   const nothing = await count(colors);
 
   if (nothing.counts[0] > 0 || nothing.drawn >= withoutClusters.drawn) {
@@ -88,8 +65,8 @@ try {
   }
 
   // On again: as before.
-  await legendEntry(expected.hitList).click();
-  await legendEntry(expected.clusterList).click();
+  await legendEntry(page, expected.hitList).click();
+  await legendEntry(page, expected.clusterList).click();
   await page.check('#colour-per-cluster');
   const again = await count(colors);
 
@@ -127,15 +104,4 @@ try {
 
     if (zoomed.counts[2] <= initial.counts[2]) fail(`zooming in did not enlarge the first cluster: ${zoomed.counts[2]} pixels, not more than ${initial.counts[2]}`);
   }
-
-  if (errors.length > 0) fail(`the page's script failed: ${errors.join('; ')}`);
-} finally {
-  await browser.close();
-}
-
-if (failures.length > 0) {
-  console.error(failures.join('\n'));
-  process.exit(1);
-}
-
-console.log('the event page is drawn, and its legend, colour switch, hover and zoom work');
+}, 'the event page is drawn, and its legend, colour switch, hover and zoom work');

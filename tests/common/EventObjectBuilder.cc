@@ -55,19 +55,31 @@ StatusCode EventObjectBuilder::CreateVertices(const Algorithm &algorithm, const 
 StatusCode EventObjectBuilder::CreatePfo(const Algorithm &algorithm, const ClusterList &clusterList, const VertexList &vertexList,
                                          const std::string &listName)
 {
+    return CreatePfos(algorithm, {{clusterList, vertexList}}, listName);
+}
+
+StatusCode EventObjectBuilder::CreatePfos(const Algorithm &algorithm,
+                                          const std::vector<std::pair<ClusterList, VertexList>> &constituents,
+                                          const std::string &listName)
+{
     const PfoList *pPfoList(nullptr);
     std::string temporaryListName;
     RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pPfoList, temporaryListName));
-    object_creation::ParticleFlowObjectCreation parameters;
-    parameters.m_particleId = 211;
-    parameters.m_charge = 1;
-    parameters.m_mass = 0.14f;
-    parameters.m_energy = 7.f;
-    parameters.m_momentum = CartesianVector(1.f, 2.f, 3.f);
-    parameters.m_clusterList = clusterList;
-    parameters.m_vertexList = vertexList;
-    const ParticleFlowObject *pPfo(nullptr);
-    RETURN_ON_FAILURE(KestovaContentApi::ParticleFlowObject::Create(algorithm, parameters, pPfo));
+
+    for (const auto &[clusterList, vertexList] : constituents)
+    {
+        object_creation::ParticleFlowObjectCreation parameters;
+        parameters.m_particleId = 211;
+        parameters.m_charge = 1;
+        parameters.m_mass = 0.14f;
+        parameters.m_energy = 7.f;
+        parameters.m_momentum = CartesianVector(1.f, 2.f, 3.f);
+        parameters.m_clusterList = clusterList;
+        parameters.m_vertexList = vertexList;
+        const ParticleFlowObject *pPfo(nullptr);
+        RETURN_ON_FAILURE(KestovaContentApi::ParticleFlowObject::Create(algorithm, parameters, pPfo));
+    }
+
     RETURN_ON_FAILURE(KestovaContentApi::SaveList<Pfo>(algorithm, listName));
     return KestovaContentApi::ReplaceCurrentList<Pfo>(algorithm, listName);
 }

@@ -4,6 +4,7 @@
 #include "Objects/CartesianVector.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brellis_test
@@ -26,6 +27,11 @@ public:
     /// One charged pion pfo of 7 GeV made of the clusters and vertices given.
     static kestova::StatusCode CreatePfo(const kestova::Algorithm &algorithm, const kestova::ClusterList &clusterList,
                                          const kestova::VertexList &vertexList, const std::string &listName = "Pfos");
+
+    /// One such pfo per pair of clusters and vertices, in the order given.
+    static kestova::StatusCode CreatePfos(const kestova::Algorithm &algorithm,
+                                          const std::vector<std::pair<kestova::ClusterList, kestova::VertexList>> &constituents,
+                                          const std::string &listName = "Pfos");
 };
 
 } // namespace brellis_test

@@ -3,6 +3,7 @@
 // driven by tests/browser/check-crowded-event-page.mjs: its hits and clusters show unzoomed, hover names them all.
 
 #include "ColorPalette.h"
+#include "EventObjectBuilder.h"
 #include "FrameworkHarness.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "NodeScript.h"
@@ -97,48 +98,31 @@ TEST(BrowserRendering, CrowdedEventShowsItsHitsAndClustersAndHoverNamesEachLists
         {
             const CaloHitList *pCaloHitList(nullptr);
             RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
-            const ClusterList *pClusterList(nullptr);
-            const VertexList *pVertexList(nullptr);
-            const PfoList *pPfoList(nullptr);
-            std::string listName;
-            RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pClusterList, listName));
-            RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pVertexList, listName));
-            std::vector<const Cluster *> clusters;
-            std::vector<const Vertex *> vertices;
+            std::vector<std::vector<unsigned int>> hitGroups(nClusters);
+            std::vector<CartesianVector> vertexPositions;
 
             for (unsigned int cluster = 0; cluster < nClusters; ++cluster)
             {
-                object_creation::ClusterParameters clusterParameters;
-                clusterParameters.m_caloHitList.assign(pCaloHitList->begin() + cluster * nHitsPerCluster,
-                                                       pCaloHitList->begin() + (cluster + 1) * nHitsPerCluster);
-                const Cluster *pCluster(nullptr);
-                RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, clusterParameters, pCluster));
-                clusters.push_back(pCluster);
+                for (unsigned int hit = 0; hit < nHitsPerCluster; ++hit)
+                    hitGroups[cluster].push_back(cluster * nHitsPerCluster + hit);
 
-                object_creation::VertexParameters vertexParameters;
-                vertexParameters.m_position = pCaloHitList->at(cluster * nHitsPerCluster)->GetPositionVector();
-                vertexParameters.m_vertexLabel = VERTEX_INTERACTION;
-                vertexParameters.m_vertexType = VERTEX_3D;
-                const Vertex *pVertex(nullptr);
-                RETURN_ON_FAILURE(KestovaContentApi::Vertex::Create(algorithm, vertexParameters, pVertex));
-                vertices.push_back(pVertex);
+                vertexPositions.push_back(pCaloHitList->at(cluster * nHitsPerCluster)->GetPositionVector());
             }
 
-            RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pPfoList, listName));
+            const ClusterList *pClusterList(nullptr);
+            const VertexList *pVertexList(nullptr);
+            const PfoList *pPfoList(nullptr);
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateClusters(algorithm, hitGroups));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pClusterList));
+            RETURN_ON_FAILURE(EventObjectBuilder::CreateVertices(algorithm, vertexPositions));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pVertexList));
+            std::vector<std::pair<ClusterList, VertexList>> pfoConstituents;
 
             for (unsigned int cluster = nClusters; cluster-- > 0;)
-            {
-                object_creation::ParticleFlowObjectCreation parameters;
-                parameters.m_particleId = 211;
-                parameters.m_charge = 1;
-                parameters.m_mass = 0.14f;
-                parameters.m_energy = 7.f;
-                parameters.m_momentum = CartesianVector(1.f, 2.f, 3.f);
-                parameters.m_clusterList.push_back(clusters[cluster]);
-                parameters.m_vertexList.push_back(vertices[cluster]);
-                const ParticleFlowObject *pPfo(nullptr);
-                RETURN_ON_FAILURE(KestovaContentApi::ParticleFlowObject::Create(algorithm, parameters, pPfo));
-            }
+                pfoConstituents.push_back({{pClusterList->at(cluster)}, {pVertexList->at(cluster)}});
+
+            RETURN_ON_FAILURE(EventObjectBuilder::CreatePfos(algorithm, pfoConstituents));
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pPfoList));
 
             KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Hits", GRAY);
             KestovaMonitoringApi::VisualizeClusters(algorithm.GetKestova(), pClusterList, "Clusters", RED, false);

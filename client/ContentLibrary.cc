@@ -146,4 +146,31 @@ bool LoadContentLibrary(const Kestova &kestova, const std::string &libraryName, 
     return false;
 }
 
+bool RegisterAllContent(const Kestova &kestova, const std::vector<std::string> &libraryNames, std::string &errorMessage,
+                        std::vector<std::size_t> *const pNRegisteredAfter)
+{
+    if (STATUS_CODE_SUCCESS != BrellisRegisterContent(kestova))
+    {
+        errorMessage = "the example content could not be registered: " + KestovaApi::GetLastErrorMessage(kestova);
+        return false;
+    }
+
+    if (pNRegisteredAfter)
+        pNRegisteredAfter->push_back(KestovaApi::GetRegisteredContent(kestova).size());
+
+    for (const std::string &libraryName : libraryNames)
+    {
+        if (!LoadContentLibrary(kestova, libraryName, errorMessage))
+        {
+            errorMessage = "--load " + libraryName + ": " + errorMessage;
+            return false;
+        }
+
+        if (pNRegisteredAfter)
+            pNRegisteredAfter->push_back(KestovaApi::GetRegisteredContent(kestova).size());
+    }
+
+    return true;
+}
+
 } // namespace brellis_run

@@ -9,7 +9,6 @@
 #include "SliceRecord.h"
 
 #include "Api/KestovaApi.h"
-#include "Brellis/ContentRegistration.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
 #include <cerrno>
@@ -88,6 +87,9 @@ RunJob::RunJob(const RunOptions &options) : m_options(options), m_startTime(std:
 
 int RunJob::Execute()
 {
+    if (m_options.m_isChecking)
+        return this->Check();
+
     ExitCode exitCode(this->Configure());
 
     if (EXIT_OK == exitCode)
@@ -157,11 +159,7 @@ ExitCode RunJob::Configure()
 
     std::string errorMessage;
 
-    const std::string splitOption((m_options.m_nEventsToSkip > 0) ? "--skip " + std::to_string(m_options.m_nEventsToSkip)
-                                                                  : "--threads " + std::to_string(m_options.m_nThreads));
-
-    if (((m_options.m_nEventsToSkip > 0) || (m_options.m_nThreads > 1)) &&
-        !CheckEventsCanBeSplit(m_kestova, m_options.m_configFileName, splitOption, errorMessage))
+    if (!this->MaySplitEvents(errorMessage))
     {
         std::cerr << "brellis-run: configuration error: " << errorMessage << std::endl;
         return EXIT_CONFIGURATION;
@@ -176,24 +174,56 @@ ExitCode RunJob::Configure()
     return EXIT_OK;
 }
 
+bool RunJob::MaySplitEvents(std::string &errorMessage) const
+{
+    const std::string splitOption((m_options.m_nEventsToSkip > 0) ? "--skip " + std::to_string(m_options.m_nEventsToSkip)
+                                                                  : "--threads " + std::to_string(m_options.m_nThreads));
+
+    return ((0 == m_options.m_nEventsToSkip) && (m_options.m_nThreads <= 1)) ||
+           CheckEventsCanBeSplit(m_kestova, m_options.m_configFileName, splitOption, errorMessage);
+}
+
+int RunJob::Check()
+{
+    std::string errorMessage;
+
+    if (!this->RegisterContent(m_kestova, errorMessage))
+    {
+        std::cerr << "brellis-run: " << errorMessage << std::endl;
+        return EXIT_CONFIGURATION;
+    }
+
+    // What the algorithms print while they are made (a refused setting's report block) is on standard output as in a
+    // run; each finding is one line on standard error.
+    const StatusCode readStatusCode(KestovaApi::ReadSettings(m_kestova, m_options.m_configFileName));
+    std::vector<std::string> findings(KestovaApi::GetConfigurationWarnings(m_kestova));
+
+    if (STATUS_CODE_SUCCESS != readStatusCode)
+    {
+        findings.push_back(KestovaApi::GetLastErrorMessage(m_kestova));
+    }
+    else
+    {
+        const std::vector<std::string> listFindings(KestovaApi::CheckListNames(m_kestova));
+        findings.insert(findings.end(), listFindings.begin(), listFindings.end());
+
+        if (!this->MaySplitEvents(errorMessage))
+            findings.push_back(errorMessage);
+    }
+
+    for (const std::string &finding : findings)
+        std::cerr << "brellis-run: check: " << finding << std::endl;
+
+    if (findings.empty())
+        std::cerr << "brellis-run: check: " << m_options.m_configFileName << " is clean; no event was processed" << std::endl;
+
+    this->EndRunBeforeAnyEvent();
+    return findings.empty() ? EXIT_OK : EXIT_CONFIGURATION;
+}
+
 bool RunJob::RegisterContent(const Kestova &kestova, std::string &errorMessage) const
 {
-    if (STATUS_CODE_SUCCESS != BrellisRegisterContent(kestova))
-    {
-        errorMessage = "the example content could not be registered: " + KestovaApi::GetLastErrorMessage(kestova);
-        return false;
-    }
-
-    for (const std::string &libraryName : m_options.m_contentLibraries)
-    {
-        if (!LoadContentLibrary(kestova, libraryName, errorMessage))
-        {
-            errorMessage = "--load " + libraryName + ": " + errorMessage;
-            return false;
-        }
-    }
-
-    return true;
+    return RegisterAllContent(kestova, m_options.m_contentLibraries, errorMessage);
 }
 
 ExitCode RunJob::MakeFurtherInstances()

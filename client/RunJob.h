@@ -29,6 +29,14 @@ public:
 private:
     ExitCode Configure();
 
+    /// --check: reads the configuration as a run does, then tells each finding in one line (a setting that nothing
+    /// reads or that is read in part, a configuration error, a list asked for that nothing saved before, a run that
+    /// --threads or --skip cannot split) and processes no event; EXIT_OK when there is none.
+    int Check();
+
+    /// Whether --skip and --threads may split the run's events (CheckEventsCanBeSplit); true when neither asks to.
+    bool MaySplitEvents(std::string &errorMessage) const;
+
     /// The instances beyond the first that --threads asks for, configured alike from the text the first one read.
     ExitCode MakeFurtherInstances();
 

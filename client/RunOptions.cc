@@ -61,6 +61,24 @@ bool ParseRunOptions(int originalArgc, const char *const originalArgv[], RunOpti
         {
             options.m_isStrict = true;
         }
+        else if ("--list" == argument)
+        {
+            options.m_isListing = true;
+        }
+        else if ("--check" == argument)
+        {
+            options.m_isChecking = true;
+        }
+        else if ("--describe" == argument)
+        {
+            if (!hasValue)
+            {
+                errorMessage = "--describe needs the name of an algorithm, tool or plugin type (see brellis-run --list)";
+                return false;
+            }
+
+            options.m_describeType = argv[++index];
+        }
         else if ("--config" == argument)
         {
             if (!hasValue)
@@ -126,6 +144,12 @@ bool ParseRunOptions(int originalArgc, const char *const originalArgv[], RunOpti
         }
     }
 
+    if ((options.m_isListing ? 1 : 0) + (options.m_describeType.empty() ? 0 : 1) + (options.m_isChecking ? 1 : 0) > 1)
+    {
+        errorMessage = "--list, --describe and --check each stop before any event: give one of them";
+        return false;
+    }
+
     return true;
 }
 
@@ -133,6 +157,7 @@ std::string GetUsage()
 {
     return "Usage: brellis-run [--config FILE] [--events N] [--skip N] [--threads N] [--input FILE]\n"
            "                   [--write-events FILE] [--load LIBRARY]... [--strict]\n"
+           "       brellis-run --list | --describe TYPE | --check [--config FILE] [--load LIBRARY]...\n"
            "\n"
            "Runs the algorithms of a run configuration over events with the Brellis example content.\n"
            "\n"
@@ -158,8 +183,22 @@ std::string GetUsage()
            "                       its BrellisRegisterContent function registers its algorithms, tools and plugins\n"
            "                       before the run configuration is read; repeatable, loaded in order. A name with a\n"
            "                       \"/\" is a path (./libMine.so); one without is looked up as the dynamic loader does\n"
-           "  --strict             make a setting that no algorithm, tool or plugin reads (a misspelt one, say) an\n"
-           "                       error of the run configuration rather than a warning\n"
+           "  --strict             make a setting that no algorithm, tool or plugin reads (a misspelt one, say), or\n"
+           "                       whose text holds more than the value read (\"1e3\" read as 1), an error of the run\n"
+           "                       configuration rather than a warning\n"
+           "  --list               list every algorithm, tool and plugin type that is registered (the example content\n"
+           "                       and each --load library), one line each with what it does, and stop\n"
+           "  --describe TYPE      list the settings that the type reads, in the order it reads them, with the text\n"
+           "                       each takes, its default and whether it is required, and stop. They are found by\n"
+           "                       running the type's ReadSettings on empty settings, then again with a value for\n"
+           "                       each required one it stops at: settings read only when another has a value it is\n"
+           "                       not given, or read other than through the settings readers, are not seen\n"
+           "  --check              read the run configuration, make every algorithm, tool and plugin and read their\n"
+           "                       settings, then check the names of the lists that algorithms ask for (an input\n"
+           "                       list or one saved by an algorithm before, in a setting named ...ListName; one in\n"
+           "                       ...OutputListName is saved); tell each finding in one line, a setting that nothing\n"
+           "                       reads or that is read in part included, and process no event (exit 0 when clean,\n"
+           "                       3 otherwise). With --threads or --skip, also whether the run can be split\n"
            "  --help               show this text\n"
            "\n"
            "An option's value may also follow it after \"=\": --events=10.\n"

@@ -36,6 +36,9 @@ struct RunOptions
     std::vector<std::string> m_contentLibraries; ///< the content libraries to load (--load), in order
     bool m_isStrict = false;                     ///< whether a setting that nothing reads is an error (--strict)
     bool m_showHelp = false;
+    bool m_isListing = false;                    ///< --list: tell what is registered and stop
+    std::string m_describeType;                  ///< --describe TYPE: tell the settings that the type reads and stop
+    bool m_isChecking = false;                   ///< --check: read and check the configuration, process no event
 };
 
 /// Parses the arguments; false with a message for anything it cannot use.

@@ -1,3 +1,4 @@
+#include "ContentCatalogue.h"
 #include "InterruptSignals.h"
 #include "RunJob.h"
 #include "RunOptions.h"
@@ -24,6 +25,12 @@ int main(int argc, char *argv[])
         std::cout << GetUsage();
         return EXIT_OK;
     }
+
+    if (options.m_isListing)
+        return ListContent(options);
+
+    if (!options.m_describeType.empty())
+        return DescribeContent(options);
 
     // The time limit of tree saves is read from the environment: one that cannot be used is refused now, not when the
     // trees are saved at the end of the run.

@@ -15,10 +15,10 @@ namespace kestova
 {
 
 StatusCode KestovaApi::RegisterAlgorithmFactory(const Kestova &kestova, const std::string &algorithmType,
-    AlgorithmFactory *const pAlgorithmFactory, const EventToEventState eventToEventState)
+    AlgorithmFactory *const pAlgorithmFactory, const EventToEventState eventToEventState, const std::string &description)
 {
     return KestovaImpl::Of(kestova).RegisterAlgorithmFactory(
-        algorithmType, std::unique_ptr<AlgorithmFactory>(pAlgorithmFactory), eventToEventState);
+        algorithmType, std::unique_ptr<AlgorithmFactory>(pAlgorithmFactory), eventToEventState, description);
 }
 
 StatusCode KestovaApi::RegisterAlgorithmFactory(const Kestova &kestova, const std::string &algorithmType,
@@ -28,10 +28,11 @@ StatusCode KestovaApi::RegisterAlgorithmFactory(const Kestova &kestova, const st
 }
 
 StatusCode KestovaApi::RegisterAlgorithmToolFactory(const Kestova &kestova, const std::string &algorithmToolType,
-    AlgorithmToolFactory *const pAlgorithmToolFactory, const EventToEventState eventToEventState)
+    AlgorithmToolFactory *const pAlgorithmToolFactory, const EventToEventState eventToEventState,
+    const std::string &description)
 {
     return KestovaImpl::Of(kestova).RegisterAlgorithmToolFactory(
-        algorithmToolType, std::unique_ptr<AlgorithmToolFactory>(pAlgorithmToolFactory), eventToEventState);
+        algorithmToolType, std::unique_ptr<AlgorithmToolFactory>(pAlgorithmToolFactory), eventToEventState, description);
 }
 
 StatusCode KestovaApi::RegisterAlgorithmToolFactory(const Kestova &kestova, const std::string &algorithmToolType,
@@ -41,22 +42,40 @@ StatusCode KestovaApi::RegisterAlgorithmToolFactory(const Kestova &kestova, cons
 }
 
 StatusCode KestovaApi::RegisterPseudoLayerPlugin(const Kestova &kestova, const std::string &pluginName,
-    PseudoLayerPlugin *const pPseudoLayerPlugin)
+    PseudoLayerPlugin *const pPseudoLayerPlugin, const std::string &description)
 {
-    return KestovaImpl::Of(kestova).RegisterPseudoLayerPlugin(pluginName, std::unique_ptr<PseudoLayerPlugin>(pPseudoLayerPlugin));
+    return KestovaImpl::Of(kestova).RegisterPseudoLayerPlugin(
+        pluginName, std::unique_ptr<PseudoLayerPlugin>(pPseudoLayerPlugin), description);
 }
 
 StatusCode KestovaApi::RegisterEnergyCorrectionPlugin(const Kestova &kestova, const std::string &pluginName,
-    EnergyCorrectionPlugin *const pEnergyCorrectionPlugin)
+    EnergyCorrectionPlugin *const pEnergyCorrectionPlugin, const std::string &description)
 {
     return KestovaImpl::Of(kestova).RegisterEnergyCorrectionPlugin(
-        pluginName, std::unique_ptr<EnergyCorrectionPlugin>(pEnergyCorrectionPlugin));
+        pluginName, std::unique_ptr<EnergyCorrectionPlugin>(pEnergyCorrectionPlugin), description);
 }
 
 StatusCode KestovaApi::RegisterParticleIdPlugin(const Kestova &kestova, const std::string &pluginName,
-    ParticleIdPlugin *const pParticleIdPlugin)
+    ParticleIdPlugin *const pParticleIdPlugin, const std::string &description)
 {
-    return KestovaImpl::Of(kestova).RegisterParticleIdPlugin(pluginName, std::unique_ptr<ParticleIdPlugin>(pParticleIdPlugin));
+    return KestovaImpl::Of(kestova).RegisterParticleIdPlugin(
+        pluginName, std::unique_ptr<ParticleIdPlugin>(pParticleIdPlugin), description);
+}
+
+std::vector<RegisteredContent> KestovaApi::GetRegisteredContent(const Kestova &kestova)
+{
+    return KestovaImpl::Of(kestova).GetContentRegistry().GetCatalogue();
+}
+
+StatusCode KestovaApi::DescribeSettings(const Kestova &kestova, const std::string &type, std::vector<SettingDescription> &settings,
+    std::string &stopReason)
+{
+    return KestovaImpl::Of(kestova).DescribeSettings(type, settings, stopReason);
+}
+
+std::vector<std::string> KestovaApi::CheckListNames(const Kestova &kestova)
+{
+    return KestovaImpl::Of(kestova).CheckListNames();
 }
 
 StatusCode KestovaApi::SetCaloHitFactory(const Kestova &kestova,

@@ -38,7 +38,7 @@ StatusCode ContentRegistry::CheckRegistration(const std::string &kind, const std
 }
 
 StatusCode ContentRegistry::RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory,
-                                                     const EventToEventState eventToEventState)
+                                                     const EventToEventState eventToEventState, const std::string &description)
 {
     const StatusCode statusCode(
         this->CheckRegistration("the algorithm type", type, !!pFactory, m_algorithmFactories.count(type) > 0));
@@ -47,13 +47,15 @@ StatusCode ContentRegistry::RegisterAlgorithmFactory(const std::string &type, st
     {
         m_algorithmFactories.emplace(type, std::move(pFactory));
         m_algorithmEventStates.emplace(type, eventToEventState);
+        m_catalogue.push_back(RegisteredContent{"algorithm", type, description});
     }
 
     return statusCode;
 }
 
 StatusCode ContentRegistry::RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory,
-                                                         const EventToEventState eventToEventState)
+                                                         const EventToEventState eventToEventState,
+                                                         const std::string &description)
 {
     const StatusCode statusCode(
         this->CheckRegistration("the algorithm tool type", type, !!pFactory, m_algorithmToolFactories.count(type) > 0));
@@ -62,35 +64,46 @@ StatusCode ContentRegistry::RegisterAlgorithmToolFactory(const std::string &type
     {
         m_algorithmToolFactories.emplace(type, std::move(pFactory));
         m_algorithmToolEventStates.emplace(type, eventToEventState);
+        m_catalogue.push_back(RegisteredContent{"algorithm tool", type, description});
     }
 
     return statusCode;
 }
 
-StatusCode ContentRegistry::RegisterPlugin(const PluginKind kind, const std::string &name, std::unique_ptr<Process> pPlugin)
+StatusCode ContentRegistry::RegisterPlugin(const PluginKind kind, const std::string &name, std::unique_ptr<Process> pPlugin,
+                                           const std::string &description)
 {
     const StatusCode statusCode(this->CheckRegistration("the plugin", name, !!pPlugin, m_plugins.count(name) > 0));
 
     if (STATUS_CODE_SUCCESS == statusCode)
+    {
         m_plugins.emplace(name, RegisteredPlugin{kind, std::move(pPlugin)});
+        m_catalogue.push_back(RegisteredContent{(PluginKind::PseudoLayer == kind)        ? "pseudo-layer plugin"
+                                                : (PluginKind::EnergyCorrection == kind) ? "energy-correction plugin"
+                                                                                         : "particle-id plugin",
+                                                name, description});
+    }
 
     return statusCode;
 }
 
-StatusCode ContentRegistry::RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin)
+StatusCode ContentRegistry::RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin,
+                                                     const std::string &description)
 {
-    return this->RegisterPlugin(PluginKind::PseudoLayer, name, std::move(pPlugin));
+    return this->RegisterPlugin(PluginKind::PseudoLayer, name, std::move(pPlugin), description);
 }
 
 StatusCode ContentRegistry::RegisterEnergyCorrectionPlugin(const std::string &name,
-                                                           std::unique_ptr<EnergyCorrectionPlugin> pPlugin)
+                                                           std::unique_ptr<EnergyCorrectionPlugin> pPlugin,
+                                                           const std::string &description)
 {
-    return this->RegisterPlugin(PluginKind::EnergyCorrection, name, std::move(pPlugin));
+    return this->RegisterPlugin(PluginKind::EnergyCorrection, name, std::move(pPlugin), description);
 }
 
-StatusCode ContentRegistry::RegisterParticleIdPlugin(const std::string &name, std::unique_ptr<ParticleIdPlugin> pPlugin)
+StatusCode ContentRegistry::RegisterParticleIdPlugin(const std::string &name, std::unique_ptr<ParticleIdPlugin> pPlugin,
+                                                    const std::string &description)
 {
-    return this->RegisterPlugin(PluginKind::ParticleId, name, std::move(pPlugin));
+    return this->RegisterPlugin(PluginKind::ParticleId, name, std::move(pPlugin), description);
 }
 
 void ContentRegistry::SetCaloHitFactory(std::unique_ptr<ObjectFactory<object_creation::CaloHitParameters, CaloHit>> pFactory)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Api/KestovaApi.h"
 #include "Kestova/Algorithm.h"
 #include "Kestova/AlgorithmTool.h"
 #include "Kestova/EventToEventState.h"
@@ -42,12 +43,15 @@ public:
     explicit ContentRegistry(KestovaImpl &kestovaImpl);
 
     StatusCode RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory,
-                                        const EventToEventState eventToEventState);
+                                        const EventToEventState eventToEventState, const std::string &description);
     StatusCode RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory,
-                                            const EventToEventState eventToEventState);
-    StatusCode RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin);
-    StatusCode RegisterEnergyCorrectionPlugin(const std::string &name, std::unique_ptr<EnergyCorrectionPlugin> pPlugin);
-    StatusCode RegisterParticleIdPlugin(const std::string &name, std::unique_ptr<ParticleIdPlugin> pPlugin);
+                                            const EventToEventState eventToEventState, const std::string &description);
+    StatusCode RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin,
+                                         const std::string &description);
+    StatusCode RegisterEnergyCorrectionPlugin(const std::string &name, std::unique_ptr<EnergyCorrectionPlugin> pPlugin,
+                                              const std::string &description);
+    StatusCode RegisterParticleIdPlugin(const std::string &name, std::unique_ptr<ParticleIdPlugin> pPlugin,
+                                        const std::string &description);
     void SetCaloHitFactory(std::unique_ptr<ObjectFactory<object_creation::CaloHitParameters, CaloHit>> pFactory);
     const ObjectFactory<object_creation::CaloHitParameters, CaloHit> &GetCaloHitFactory() const;
 
@@ -58,6 +62,9 @@ public:
     /// What the registration of the algorithm (or, isTool, the algorithm tool) type declared it carries from event to
     /// event; UNDECLARED for a type not registered.
     EventToEventState GetEventToEventState(const std::string &type, const bool isTool) const;
+    /// What is registered, in the order of registration.
+    const std::vector<RegisteredContent> &GetCatalogue() const { return m_catalogue; }
+
     /// The names registered for algorithm types, tool types and plugins, in the order of the names.
     std::vector<std::string> GetAlgorithmTypes() const;
     std::vector<std::string> GetAlgorithmToolTypes() const;
@@ -65,11 +72,13 @@ public:
 
     /// The registered plugins by name, which the run configuration adopts, configures and chooses.
     PluginMap &GetPlugins() { return m_plugins; }
+    const PluginMap &GetPlugins() const { return m_plugins; }
 
 private:
     /// The status of a registration of that kind and name, and a message naming it when it is refused.
     StatusCode CheckRegistration(const std::string &kind, const std::string &name, const bool hasObject, const bool isNameTaken);
-    StatusCode RegisterPlugin(const PluginKind kind, const std::string &name, std::unique_ptr<Process> pPlugin);
+    StatusCode RegisterPlugin(const PluginKind kind, const std::string &name, std::unique_ptr<Process> pPlugin,
+                              const std::string &description);
 
     KestovaImpl &m_kestovaImpl;
     std::map<std::string, std::unique_ptr<AlgorithmFactory>> m_algorithmFactories;
@@ -77,6 +86,7 @@ private:
     std::map<std::string, EventToEventState> m_algorithmEventStates;
     std::map<std::string, EventToEventState> m_algorithmToolEventStates;
     PluginMap m_plugins;
+    std::vector<RegisteredContent> m_catalogue;
     std::unique_ptr<ObjectFactory<object_creation::CaloHitParameters, CaloHit>> m_pCaloHitFactory;
 };
 

@@ -1,5 +1,7 @@
 #include "Instance/KestovaImpl.h"
 
+#include "Configuration/SettingsSurvey.h"
+
 #include "Objects/ObjectAccess.h"
 
 namespace kestova
@@ -91,6 +93,11 @@ StatusCode KestovaImpl::EndRun()
 
     m_runConfigurationReader.DeleteProcesses();
     return STATUS_CODE_SUCCESS;
+}
+
+StatusCode KestovaImpl::DescribeSettings(const std::string &type, std::vector<SettingDescription> &settings, std::string &stopReason)
+{
+    return SettingsSurvey(*this, m_contentRegistry, m_runConfigurationReader).Describe(type, settings, stopReason);
 }
 
 } // namespace kestova

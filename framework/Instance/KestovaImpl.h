@@ -61,26 +61,29 @@ public:
 
     // Registration
     StatusCode RegisterAlgorithmFactory(const std::string &type, std::unique_ptr<AlgorithmFactory> pFactory,
-                                        const EventToEventState eventToEventState)
+                                        const EventToEventState eventToEventState, const std::string &description)
     {
-        return m_contentRegistry.RegisterAlgorithmFactory(type, std::move(pFactory), eventToEventState);
+        return m_contentRegistry.RegisterAlgorithmFactory(type, std::move(pFactory), eventToEventState, description);
     }
     StatusCode RegisterAlgorithmToolFactory(const std::string &type, std::unique_ptr<AlgorithmToolFactory> pFactory,
-                                            const EventToEventState eventToEventState)
+                                            const EventToEventState eventToEventState, const std::string &description)
     {
-        return m_contentRegistry.RegisterAlgorithmToolFactory(type, std::move(pFactory), eventToEventState);
+        return m_contentRegistry.RegisterAlgorithmToolFactory(type, std::move(pFactory), eventToEventState, description);
     }
-    StatusCode RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin)
+    StatusCode RegisterPseudoLayerPlugin(const std::string &name, std::unique_ptr<PseudoLayerPlugin> pPlugin,
+                                  const std::string &description)
     {
-        return m_contentRegistry.RegisterPseudoLayerPlugin(name, std::move(pPlugin));
+        return m_contentRegistry.RegisterPseudoLayerPlugin(name, std::move(pPlugin), description);
     }
-    StatusCode RegisterEnergyCorrectionPlugin(const std::string &name, std::unique_ptr<EnergyCorrectionPlugin> pPlugin)
+    StatusCode RegisterEnergyCorrectionPlugin(const std::string &name, std::unique_ptr<EnergyCorrectionPlugin> pPlugin,
+                                  const std::string &description)
     {
-        return m_contentRegistry.RegisterEnergyCorrectionPlugin(name, std::move(pPlugin));
+        return m_contentRegistry.RegisterEnergyCorrectionPlugin(name, std::move(pPlugin), description);
     }
-    StatusCode RegisterParticleIdPlugin(const std::string &name, std::unique_ptr<ParticleIdPlugin> pPlugin)
+    StatusCode RegisterParticleIdPlugin(const std::string &name, std::unique_ptr<ParticleIdPlugin> pPlugin,
+                                  const std::string &description)
     {
-        return m_contentRegistry.RegisterParticleIdPlugin(name, std::move(pPlugin));
+        return m_contentRegistry.RegisterParticleIdPlugin(name, std::move(pPlugin), description);
     }
     void SetCaloHitFactory(std::unique_ptr<ObjectFactory<object_creation::CaloHitParameters, CaloHit>> pFactory)
     {
@@ -108,6 +111,13 @@ public:
     {
         return m_runConfigurationReader.CreateAlgorithmTool(pXmlElement, pAlgorithmTool);
     }
+
+    const ContentRegistry &GetContentRegistry() const { return m_contentRegistry; }
+
+    /// KestovaApi::DescribeSettings.
+    StatusCode DescribeSettings(const std::string &type, std::vector<SettingDescription> &settings, std::string &stopReason);
+
+    std::vector<std::string> CheckListNames() const { return m_runConfigurationReader.CheckListNames(); }
 
     bool HasReadSettings() const { return m_runConfigurationReader.HasReadSettings(); }
     const std::string &GetConfigurationText() const { return m_runConfigurationReader.GetConfigurationText(); }

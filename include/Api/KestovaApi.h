@@ -17,32 +17,78 @@ class EnergyCorrectionPlugin;
 class ParticleIdPlugin;
 class PseudoLayerPlugin;
 
+/// A registered algorithm type, tool type or plugin, as its content registered it (KestovaApi::GetRegisteredContent).
+struct RegisteredContent
+{
+    std::string m_kind;        ///< "algorithm", "algorithm tool", "pseudo-layer plugin", "energy-correction plugin" or "particle-id plugin"
+    std::string m_name;        ///< the name that run configurations use
+    std::string m_description; ///< one line of what it does, as given at registration; empty when none was
+};
+
+/// A setting that a type's ReadSettings reads (KestovaApi::DescribeSettings).
+struct SettingDescription
+{
+    std::string m_name;    ///< the child element's name
+    std::string m_kind;    ///< the text it takes: "a number", "true, false, 1 or 0", "a list of <tool type="..."> elements"
+    bool m_isRequired;     ///< whether ReadSettings fails without it
+    bool m_hasDefault;     ///< whether m_default holds the value kept without it (not for a required one or a list)
+    std::string m_default; ///< that value, as a setting's text would give it
+};
+
 /// What a client program asks of a framework instance: registration, the run configuration, the input of each
 /// event, event processing and reset. Registration hands ownership to the framework, also when it is refused.
 class KestovaApi
 {
 public:
-    /// Registers the factory of an algorithm type, with what its algorithms carry from event to event. The form
-    /// without eventToEventState declares nothing (EventToEventState::UNDECLARED).
+    /// Registers the factory of an algorithm type, with what its algorithms carry from event to event and one line of
+    /// what they do (brellis-run --list; may be empty). The form without eventToEventState declares nothing
+    /// (EventToEventState::UNDECLARED) and describes nothing.
     static StatusCode RegisterAlgorithmFactory(const Kestova &kestova, const std::string &algorithmType,
-        AlgorithmFactory *const pAlgorithmFactory, const EventToEventState eventToEventState);
+        AlgorithmFactory *const pAlgorithmFactory, const EventToEventState eventToEventState,
+        const std::string &description = std::string());
     static StatusCode RegisterAlgorithmFactory(const Kestova &kestova, const std::string &algorithmType,
         AlgorithmFactory *const pAlgorithmFactory);
 
     /// The same for an algorithm tool type.
     static StatusCode RegisterAlgorithmToolFactory(const Kestova &kestova, const std::string &algorithmToolType,
-        AlgorithmToolFactory *const pAlgorithmToolFactory, const EventToEventState eventToEventState);
+        AlgorithmToolFactory *const pAlgorithmToolFactory, const EventToEventState eventToEventState,
+        const std::string &description = std::string());
     static StatusCode RegisterAlgorithmToolFactory(const Kestova &kestova, const std::string &algorithmToolType,
         AlgorithmToolFactory *const pAlgorithmToolFactory);
 
+    /// Registers a plugin under its name, with one line of what it does (may be empty).
     static StatusCode RegisterPseudoLayerPlugin(const Kestova &kestova, const std::string &pluginName,
-        PseudoLayerPlugin *const pPseudoLayerPlugin);
+        PseudoLayerPlugin *const pPseudoLayerPlugin, const std::string &description = std::string());
 
     static StatusCode RegisterEnergyCorrectionPlugin(const Kestova &kestova, const std::string &pluginName,
-        EnergyCorrectionPlugin *const pEnergyCorrectionPlugin);
+        EnergyCorrectionPlugin *const pEnergyCorrectionPlugin, const std::string &description = std::string());
 
     static StatusCode RegisterParticleIdPlugin(const Kestova &kestova, const std::string &pluginName,
-        ParticleIdPlugin *const pParticleIdPlugin);
+        ParticleIdPlugin *const pParticleIdPlugin, const std::string &description = std::string());
+
+    /// What is registered, in the order of registration.
+    static std::vector<RegisteredContent> GetRegisteredContent(const Kestova &kestova);
+
+    /// The settings that the registered type's ReadSettings reads, in the order it reads them, found by running it: on
+    /// an empty element first, then again with a value ("1", or an empty list) for each required setting that it stopped
+    /// at (STATUS_CODE_NOT_FOUND), until it succeeds. A default is the value the reader's target holds when it finds no
+    /// element. What this cannot see: settings read only after a value that no pass gives (a switch left at its
+    /// default), those after a required setting that refuses the value "1" (stopReason then says where ReadSettings
+    /// stopped), and settings read other than through XmlHelper. An algorithm or tool is made for it through its
+    /// factory and deleted; a plugin's ReadSettings runs on the registered plugin itself, so describe in an instance
+    /// that runs nothing after. STATUS_CODE_NOT_FOUND, with GetLastErrorMessage naming the nearest registered name, for
+    /// an unregistered type.
+    static StatusCode DescribeSettings(const Kestova &kestova, const std::string &type, std::vector<SettingDescription> &settings,
+        std::string &stopReason);
+
+    /// One line for each list that an algorithm asks for by name before an earlier algorithm saves it, or that no
+    /// algorithm saves and that is not an input list, in the configuration read (brellis-run --check): "run.xml: line 4:
+    /// <RequestedCaloHitListName>: algorithm "AccessLists_1" (type AccessLists) asks for the list "Clusterz", which no
+    /// algorithm saves and which is not an input list (did you mean "Clusters"?)". The lists are found in the settings
+    /// read: a key ending in "OutputListName" names a list that its algorithm saves, any other ending in "ListName" one
+    /// that it asks for; an algorithm's daughters and tools count as the algorithm, and names are compared whatever the
+    /// list's type.
+    static std::vector<std::string> CheckListNames(const Kestova &kestova);
 
     /// The factory through which event-file readers make calorimeter hits (the framework's default otherwise);
     /// the framework takes ownership.

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Checks that --help tells the truth: it prints on stdout alone, every option it lists is accepted with a value of the
-# kind it names (FILE, N, LIBRARY), and the exit codes it lists are the ones the program uses.
+# kind it names (FILE, N, LIBRARY, TYPE), and the exit codes it lists are the ones the program uses.
 set -u
 program=$1
 config=$2
@@ -25,6 +25,7 @@ echo "$options" | {
             *" FILE") set -- "$option" "$config" ;;
             *" N") set -- "$option" 1 --config "$config" ;;
             *" LIBRARY") set -- "$option" "$library" --config "$config" ;;
+            *" TYPE") set -- "$option" CreateClusters ;;
             *" ") set -- "$option" ;;
             *) echo "FAILED: $option takes a $value, which this check does not know"; exit 1 ;;
         esac

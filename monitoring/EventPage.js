@@ -528,8 +528,10 @@
           tooltip.hidden = answers.length === 0;
           if (answers.length > 0) {
             tooltip.textContent = answers.join('\n');
-            tooltip.style.left = `${event.clientX + 12}px`;
-            tooltip.style.top = `${event.clientY + 12}px`;
+            // Beside the pointer, and inside the window: a line per list can make it wide and tall.
+            const below = event.clientY + 12 + tooltip.offsetHeight <= window.innerHeight;
+            tooltip.style.left = `${Math.max(0, Math.min(event.clientX + 12, window.innerWidth - tooltip.offsetWidth - 4))}px`;
+            tooltip.style.top = `${Math.max(0, below ? event.clientY + 12 : event.clientY - 12 - tooltip.offsetHeight)}px`;
           }
         });
       });

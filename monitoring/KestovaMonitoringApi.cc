@@ -3,13 +3,10 @@
 #include "Api/KestovaApi.h"
 #include "Kestova/Kestova.h"
 #include "MonitoringRegistry.h"
-#include "OutputFiles/WorkingFile.h"
-#include "TreeFileProcess.h"
+#include "TreeFileMerger.h"
 #include "TreeFileSaver.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -86,81 +83,6 @@ void SetVectorVariable(const Kestova &kestova, const std::string &treeName, cons
 /// Appends the entries of each tree in the file to the tree of that name in trees (made, at the end, if there is none),
 /// entry by entry as FillTree would, so that reading the files of a run's slices in slice order gives the trees of the
 /// whole run.
-bool AppendTrees(TreeFileProcess &process, const std::string &fileName, std::vector<Tree> &trees, std::string &error)
-{
-    std::vector<TreeDescription> descriptions;
-
-    if (!process.ListTrees(fileName, descriptions, error))
-        return false;
-
-    for (const TreeDescription &description : descriptions)
-    {
-        auto iter(std::find_if(trees.begin(), trees.end(), [&](const Tree &tree) { return tree.GetName() == description.m_name; }));
-
-        if (trees.end() == iter)
-            iter = trees.insert(trees.end(), Tree(description.m_name));
-
-        Tree &tree(*iter);
-        const auto append = [&tree](const Tree &batch, const std::uint64_t, std::string &appendError)
-        {
-            std::vector<float> floats;
-            std::vector<double> doubles;
-            std::vector<int> ints;
-
-            for (std::size_t entry = 0; entry < batch.GetNEntries(); ++entry)
-            {
-                for (const TreeVariable &variable : batch.GetVariables())
-                {
-                    const std::vector<std::uint64_t> &offsets(variable.GetOffsets());
-                    const std::size_t begin(variable.IsVector() ? offsets[entry] : entry);
-                    const std::size_t end(variable.IsVector() ? offsets[entry + 1] : entry + 1);
-                    bool isSet(false);
-
-                    switch (variable.GetType())
-                    {
-                    case TreeVariable::INT:
-                        isSet = tree.SetVariable(variable.GetName(), variable.GetType(), variable.GetIntValues()[entry], appendError);
-                        break;
-                    case TreeVariable::FLOAT:
-                        isSet = tree.SetVariable(variable.GetName(), variable.GetType(), variable.GetFloatValues()[entry], appendError);
-                        break;
-                    case TreeVariable::DOUBLE:
-                        isSet = tree.SetVariable(variable.GetName(), variable.GetType(), variable.GetDoubleValues()[entry], appendError);
-                        break;
-                    case TreeVariable::INT_VECTOR:
-                        ints.assign(variable.GetIntValues().begin() + begin, variable.GetIntValues().begin() + end);
-                        isSet = tree.SetVariable(variable.GetName(), variable.GetType(), ints, appendError);
-                        break;
-                    case TreeVariable::FLOAT_VECTOR:
-                        floats.assign(variable.GetFloatValues().begin() + begin, variable.GetFloatValues().begin() + end);
-                        isSet = tree.SetVariable(variable.GetName(), variable.GetType(), floats, appendError);
-                        break;
-                    case TreeVariable::DOUBLE_VECTOR:
-                        doubles.assign(variable.GetDoubleValues().begin() + begin, variable.GetDoubleValues().begin() + end);
-                        isSet = tree.SetVariable(variable.GetName(), variable.GetType(), doubles, appendError);
-                        break;
-                    }
-
-                    if (!isSet)
-                    {
-                        appendError = "tree \"" + tree.GetName() + "\": variable \"" + variable.GetName() + "\": " + appendError;
-                        return false;
-                    }
-                }
-
-                tree.Fill();
-            }
-
-            return true;
-        };
-
-        if (!process.ReadEntries(fileName, description.m_name, 0, description.m_nEntries, 65536, append, error))
-            return false;
-    }
-
-    return true;
-}
-
 } // namespace
 
 void KestovaMonitoringApi::VisualizeCaloHits(const Kestova &kestova, const CaloHitList *const pCaloHitList,
@@ -355,57 +277,7 @@ void KestovaMonitoringApi::Release(const Kestova &kestova)
 bool KestovaMonitoringApi::MergeTreeFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName,
                                           std::string &error)
 {
-    std::error_code errorCode;
-
-    if (std::filesystem::exists(std::filesystem::symlink_status(fileName, errorCode)))
-    {
-        error = fileName + ": exists; the merged file is written only under a new name";
-        return false;
-    }
-
-    std::vector<Tree> trees;
-    TreeFileProcess process(TreeFileSaver::GetStallSeconds());
-
-    for (const std::string &sliceFileName : sliceFileNames)
-    {
-        if (!AppendTrees(process, sliceFileName, trees, error))
-        {
-            error = sliceFileName + ": " + error;
-            return false;
-        }
-    }
-
-    if (trees.empty())
-    {
-        error = "the slices hold no tree";
-        return false;
-    }
-
-    // Each tree joins a working file beside the target, which takes the name once it is complete, unless a file took
-    // it meanwhile.
-    WorkingFile workingFile;
-
-    if (!workingFile.Create(fileName, error))
-        return false;
-
-    for (const Tree &tree : trees)
-    {
-        if (!TreeFileSaver::Save(tree, workingFile.GetPath(),
-                                 (&tree == &trees.front()) ? TreeFileSaver::RECREATE : TreeFileSaver::UPDATE, error) ||
-            !workingFile.AdoptReplacement(error))
-        {
-            error = fileName + ": tree \"" + tree.GetName() + "\" not written: " + error;
-            return false;
-        }
-    }
-
-    if (!workingFile.Commit(false, error))
-    {
-        error = fileName + ": " + error;
-        return false;
-    }
-
-    return true;
+    return TreeFileMerger::Merge(sliceFileNames, fileName, error);
 }
 
 void KestovaMonitoringApi::DeferOutputs(const Kestova &kestova)

@@ -130,17 +130,27 @@ int RunJob::Execute()
     return this->Finish(loopExitCode, eventLoop.GetNEventsProcessed(), eventLoop.GetNEventsSucceeded());
 }
 
-ExitCode RunJob::Configure()
+bool RunJob::ReadConfiguration(StatusCode &readStatusCode)
 {
     std::string registrationError;
 
     if (!this->RegisterContent(m_kestova, registrationError))
     {
         std::cerr << "brellis-run: " << registrationError << std::endl;
-        return EXIT_CONFIGURATION;
+        return false;
     }
 
-    const StatusCode readStatusCode(KestovaApi::ReadSettings(m_kestova, m_options.m_configFileName));
+    readStatusCode = KestovaApi::ReadSettings(m_kestova, m_options.m_configFileName);
+    return true;
+}
+
+ExitCode RunJob::Configure()
+{
+    StatusCode readStatusCode(STATUS_CODE_SUCCESS);
+
+    if (!this->ReadConfiguration(readStatusCode))
+        return EXIT_CONFIGURATION;
+
     const std::vector<std::string> &warnings(KestovaApi::GetConfigurationWarnings(m_kestova));
 
     // Settings that nothing read are told first: a misspelt one may be why a required one is missing.
@@ -185,17 +195,17 @@ bool RunJob::MaySplitEvents(std::string &errorMessage) const
 
 int RunJob::Check()
 {
-    std::string errorMessage;
+    // What the algorithms print while they are made (a refused setting's report block) is on standard output as in a
+    // run; each finding is one line on standard error.
+    StatusCode readStatusCode(STATUS_CODE_SUCCESS);
 
-    if (!this->RegisterContent(m_kestova, errorMessage))
+    if (!this->ReadConfiguration(readStatusCode))
     {
-        std::cerr << "brellis-run: " << errorMessage << std::endl;
+        this->EndRunBeforeAnyEvent();
         return EXIT_CONFIGURATION;
     }
 
-    // What the algorithms print while they are made (a refused setting's report block) is on standard output as in a
-    // run; each finding is one line on standard error.
-    const StatusCode readStatusCode(KestovaApi::ReadSettings(m_kestova, m_options.m_configFileName));
+    std::string errorMessage;
     std::vector<std::string> findings(KestovaApi::GetConfigurationWarnings(m_kestova));
 
     if (STATUS_CODE_SUCCESS != readStatusCode)

@@ -29,6 +29,10 @@ public:
 private:
     ExitCode Configure();
 
+    /// Registers the content (RegisterContent) and reads the run configuration into readStatusCode; false, after the
+    /// line that says why, when the content cannot be registered.
+    bool ReadConfiguration(kestova::StatusCode &readStatusCode);
+
     /// --check: reads the configuration as a run does, then tells each finding in one line (a setting that nothing
     /// reads or that is read in part, a configuration error, a list asked for that nothing saved before, a run that
     /// --threads or --skip cannot split) and processes no event; EXIT_OK when there is none.

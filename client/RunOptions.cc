@@ -157,7 +157,8 @@ std::string GetUsage()
 {
     return "Usage: brellis-run [--config FILE] [--events N] [--skip N] [--threads N] [--input FILE]\n"
            "                   [--write-events FILE] [--load LIBRARY]... [--strict]\n"
-           "       brellis-run --list | --describe TYPE | --check [--config FILE] [--load LIBRARY]...\n"
+           "       brellis-run --list | --describe TYPE  [--load LIBRARY]...\n"
+           "       brellis-run --check [--config FILE] [--load LIBRARY]... [--threads N] [--skip N]\n"
            "\n"
            "Runs the algorithms of a run configuration over events with the Brellis example content.\n"
            "\n"

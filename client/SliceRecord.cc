@@ -121,7 +121,7 @@ std::string SliceRecord::IdentifyInput(const std::string &fileName)
         sha256.Add(chunk.data(), static_cast<std::size_t>(file.gcount()));
     }
 
-    return std::to_string(size) + " bytes, first and last MiB of SHA-256 " + sha256.Finish();
+    return std::to_string(size) + " bytes, SHA-256 of its first and last MiB " + sha256.Finish();
 }
 
 bool SliceRecord::Write(const std::string &fileName, std::string &error)

@@ -1,7 +1,7 @@
 // Opens the event page of a crowded event (10^5 hits in showers, their clusters, vertices and pfos, hits outside any
 // cluster) in headless Chromium through playwright-core and checks that the whole view shows the hits and clusters
-// rather than the marks drawn over them, and that hovering names the nearest element of every list shown, the cluster
-// with its energy, with every list left on:
+// rather than the marks drawn over them, that hovering names the nearest element of every list shown, the cluster
+// with its energy, with every list left on, and that the marks grow back as the view is zoomed in:
 //   node check-crowded-event-page.mjs PAGE EXPECTED_FILE WORK_FOLDER
 // EXPECTED_FILE names the lists (hits, clusters, vertices, pfos), the colours of the hits and vertices, the colours
 // given per cluster and the energy of each cluster as the page writes it. Exits 0 when everything holds; WORK_FOLDER
@@ -52,11 +52,20 @@ await checkEventPage(pageFile, async (page, fail) => {
       fail(`hovering a cluster's colour shows "${lines.join(' / ')}", not the nearest hit, cluster with its energy and pfo`);
     }
   }
-  // The middle of the first vertex mark: its pixels within 12 pixels of the first one.
-  const first = whole.indexOf(expected.vertexColor);
-  const mark = whole.map((rgb, i) => [rgb, ...at(i)]).filter(([rgb, x, y]) => rgb === expected.vertexColor &&
-    Math.abs(x - at(first)[0]) <= 12 && Math.abs(y - at(first)[1]) <= 12);
-  const vertexLines = first >= 0 ? await hover([0, 1].map((k) => Math.round(mark.reduce((sum, p) => sum + p[1 + k], 0) / mark.length))) : [];
+  // The pixels of the vertex mark nearest to a place, and its middle.
+  const vertexMark = (pixels, [x0, y0], reach) => {
+    let nearest = -1;
+    pixels.forEach((rgb, i) => {
+      if (rgb === expected.vertexColor && (nearest < 0 || Math.hypot(...at(i).map((c, k) => c - [x0, y0][k])) <
+        Math.hypot(...at(nearest).map((c, k) => c - [x0, y0][k])))) nearest = i;
+    });
+    const [nx, ny] = nearest >= 0 ? at(nearest) : [x0, y0];
+    const mark = pixels.map((rgb, i) => [rgb, ...at(i)]).filter(([rgb, x, y]) => rgb === expected.vertexColor &&
+      Math.abs(x - nx) <= reach && Math.abs(y - ny) <= reach);
+    return { size: mark.length, middle: [1, 2].map((k) => Math.round(mark.reduce((sum, p) => sum + p[k], 0) / Math.max(mark.length, 1))) };
+  };
+  const edgeVertex = vertexMark(whole, [0, 0], 12);
+  const vertexLines = edgeVertex.size > 0 ? await hover(edgeVertex.middle) : [];
   if (!vertexLines.some((line) => line.startsWith(`${vertexList}: vertex `)) || !vertexLines.some((line) => clusterLine.test(line))) {
     fail(`hovering a vertex shows "${vertexLines.join(' / ')}", not the vertex and its cluster`);
   }
@@ -85,4 +94,16 @@ await checkEventPage(pageFile, async (page, fail) => {
   if (clusterPixels < 20000 || hitPixels < 5000) fail(`the clusters draw only ${clusterPixels} pixels, the hits outside them ${hitPixels}`);
   if (clusterKept < 2 / 3 * clusterPixels) fail(`the whole view covers the clusters: ${clusterKept} of their ${clusterPixels} pixels show`);
   if (hitKept < 2 / 3 * hitPixels) fail(`the whole view covers the hits: ${hitKept} of their ${hitPixels} pixels show`);
+
+  // A vertex in the crowd has a small mark, which grows to its full size (a cross of 11 pixels, lines of 2, within the
+  // square of its pfo) as the view is zoomed in about it.
+  const crowded = vertexMark(whole, [258, 258], 4);
+  await page.mouse.move(box.x + 1 + 62 + crowded.middle[0] + 0.5, box.y + 1 + 22 + crowded.middle[1] + 0.5);
+  for (let step = 0; step < 3; ++step) await page.mouse.wheel(0, -350);
+  await page.waitForTimeout(100);
+  const zoomed = vertexMark(await plotPixels(), crowded.middle, 8);
+  await shot('3-zoomed-in');
+  if (crowded.size === 0 || zoomed.size < Math.max(24, 2 * crowded.size)) {
+    fail(`a vertex in the crowd has a mark of ${crowded.size} pixels, and zoomed in ${zoomed.size}`);
+  }
 }, 'the crowded event page shows its hits and clusters, and hover names the nearest element of each list');

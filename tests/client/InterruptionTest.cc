@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 using namespace kestova;
@@ -100,6 +102,35 @@ TEST(Interruption, SigintOrSigtermEndsTheRunAfterTheCurrentEventWithTreesAndEven
     }
 }
 
+TEST(Interruption, ASliceStoppedBySigtermSaysSoInItsRecordsAndIsNotMerged)
+{
+    const ScratchDirectory folder;
+    WriteWholeFile(folder / "run.xml",
+                   std::regex_replace(LONG_RUN_CONFIGURATION, std::regex("<kestova>"),
+                                      "<kestova><SeedRandomEnginesPerEvent>true</SeedRandomEnginesPerEvent>"));
+    std::vector<std::string> arguments(LONG_RUN);
+    arguments.insert(arguments.end(), {"--skip", "0"});
+    ClientProcess client(arguments, folder.GetPath());
+    ASSERT_TRUE(client.WaitFor("\n")) << client.GetStderr();
+    client.Signal(SIGTERM);
+    EXPECT_EQ(143, client.Wait()) << client.GetStderr();
+
+    const std::string events(std::to_string(CountEvents(folder / "events.bin")));
+
+    for (const std::string record : {"events.bin.slice", "trees.h5.slice"})
+    {
+        const std::string text(ReadWholeFile(folder / record));
+        EXPECT_NE(std::string::npos, text.find("\nevents " + events + "\n")) << text;
+        EXPECT_NE(std::string::npos, text.find("\noutcome stopped by SIGTERM\n")) << text;
+    }
+
+    const std::string command("cd " + folder.GetPath() + " && " + BRELLIS_BINARY_DIR +
+                              "/tools/brellis-merge-slices merged.bin events.bin 2>merge-stderr");
+    EXPECT_NE(0, std::system(command.c_str()));
+    EXPECT_NE(std::string::npos,
+              ReadWholeFile(folder / "merge-stderr").find("events.bin: its run did not complete (stopped by SIGTERM"));
+}
+
 TEST(Interruption, SigkillLeavesTheEarlierTreeAndEventFilesAsTheyWere)
 {
     const ScratchDirectory folder;
@@ -135,7 +166,8 @@ TEST(Interruption, FirstSigtermEndsARunWaitingForTheReaderOfItsFifo)
     const ScratchDirectory folder;
     WriteWholeFile(folder / "run.xml", "<kestova/>");
     ASSERT_EQ(0, mkfifo((folder / "events.bin").c_str(), 0600));
-    ClientProcess client({"--config", "run.xml", "--write-events", "events.bin"}, folder.GetPath(), ClientProcess::STDERR_TERMINAL);
+    ClientProcess client({"--config", "run.xml", "--write-events", "events.bin"}, folder.GetPath(),
+                         ClientProcess::STDERR_TERMINAL);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     client.Signal(SIGTERM);
 

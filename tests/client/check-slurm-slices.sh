@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the job-array scripts of docs/scaling.md without Slurm, each task by hand with its SLURM_ARRAY_TASK_ID, on the
 # shipped default chain seeded per event, merges the three slices and checks that they give the whole run's outputs:
-# the event file byte for byte, the tree's values, the printed lines with addresses masked.
+# the event file byte for byte, the tree's values, the printed lines with addresses masked; without one slice, the merge
+# refuses, naming its task.
 # Usage: check-slurm-slices.sh BRELLIS_RUN BRELLIS_MERGE_SLICES SOURCE_DIR
 set -eu
 program=$1
@@ -39,4 +40,11 @@ with h5py.File("whole/brellis-output/brellis-trees.h5", "r") as whole, h5py.File
             assert [list(v) if hasattr(v, "__len__") else v for v in whole[name][variable][:]] == \
                    [list(v) if hasattr(v, "__len__") else v for v in merged[name][variable][:]], variable
 PYTHON
+# A slice that went missing: the merge names the task and merges nothing.
+rm -r slices/slice-0001
+if MERGED_DIR=again BRELLIS_MERGE_SLICES=$merger sh "$source/scripts/slurm/merge-slices.sh" 2>stderr.txt; then
+    fail "the merge without slice 1 succeeded"
+fi
+grep -q "^merge-slices.sh: task 1 never ran (no folder slices/slice-0001)" stderr.txt || fail "the merge says: $(cat stderr.txt)"
+[ ! -e again ] || fail "the refused merge left its folder"
 echo "ok"

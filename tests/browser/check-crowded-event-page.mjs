@@ -53,13 +53,11 @@ await checkEventPage(pageFile, async (page, fail) => {
     }
   }
   // The pixels of the vertex mark nearest to a place, and its middle.
-  const vertexMark = (pixels, [x0, y0], reach) => {
+  const vertexMark = (pixels, place, reach) => {
+    const distance = (i) => Math.hypot(at(i)[0] - place[0], at(i)[1] - place[1]);
     let nearest = -1;
-    pixels.forEach((rgb, i) => {
-      if (rgb === expected.vertexColor && (nearest < 0 || Math.hypot(...at(i).map((c, k) => c - [x0, y0][k])) <
-        Math.hypot(...at(nearest).map((c, k) => c - [x0, y0][k])))) nearest = i;
-    });
-    const [nx, ny] = nearest >= 0 ? at(nearest) : [x0, y0];
+    pixels.forEach((rgb, i) => { if (rgb === expected.vertexColor && (nearest < 0 || distance(i) < distance(nearest))) nearest = i; });
+    const [nx, ny] = nearest >= 0 ? at(nearest) : place;
     const mark = pixels.map((rgb, i) => [rgb, ...at(i)]).filter(([rgb, x, y]) => rgb === expected.vertexColor &&
       Math.abs(x - nx) <= reach && Math.abs(y - ny) <= reach);
     return { size: mark.length, middle: [1, 2].map((k) => Math.round(mark.reduce((sum, p) => sum + p[k], 0) / Math.max(mark.length, 1))) };

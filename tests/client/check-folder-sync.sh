@@ -8,7 +8,8 @@ cd "$folder" || exit 1
 strace -f -o /dev/null true 2>/dev/null || exit 77
 
 printf '%s\n' '<kestova><algorithm type="CreateAdditionalCaloHits"><NCaloHitsToMake>4</NCaloHitsToMake><SetCurrentListToInputList>true</SetCurrentListToInputList></algorithm></kestova>' > generating.xml
-strace -f -y -e trace=rename,renameat,renameat2,fsync -o trace.log "$run" --config generating.xml --events 2 --write-events events.bin 2>stderr || {
+# LeakSanitizer cannot run under a tracer; a sanitizer build's leak check is left to the other tests.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -y -e trace=rename,renameat,renameat2,fsync -o trace.log "$run" --config generating.xml --events 2 --write-events events.bin 2>stderr || {
     echo "the run failed:"; cat stderr; exit 1
 }
 

@@ -186,6 +186,7 @@ bool TreeFileSaver::Save(const Tree &tree, const std::string &fileName, const Op
         return true;
 
     lock.Release();
+    const std::string reason(error);
     struct stat targetStat;
 
     if (0 == stat(targetPath.c_str(), &targetStat))
@@ -202,7 +203,8 @@ bool TreeFileSaver::Save(const Tree &tree, const std::string &fileName, const Op
     if (KeepBeside(tree, fileName, keptFileName, keepError))
         error += "; the tree is kept in \"" + keptFileName + "\" instead";
     else
-        error += "; the tree could not be kept in a new file beside it either (" + keepError + ")";
+        error += "; the tree could not be kept in a new file beside it either" +
+                 ((keepError == reason) ? std::string() : " (" + keepError + ")");
 
     return false;
 }

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <sys/stat.h>
@@ -418,5 +420,27 @@ TEST_F(BadInput, TreeFileThatCrashesLibhdf5LeavesTheRunAndTheOtherTreesWhole)
     EXPECT_EQ(3u, TreeFileReader(m_folder / "good.h5").GetNEntries("U"));
     EXPECT_EQ((std::vector<std::string>{"damaged.T.h5", "damaged.h5", "events.bin", "events.xml", "generating.xml", "good.h5",
                                         "reading.xml", "stderr", "stdout", "two-trees.xml"}),
+              m_folder.ListFiles());
+}
+
+TEST_F(BadInput, TreeSaveWhoseProgramCannotBeStartedIsRefusedInOneLine)
+{
+    // The monitoring library alone, copied where its tree-file program is neither beside it nor in libexec/brellis.
+    std::filesystem::create_directory(m_folder / "lib");
+    std::filesystem::copy_file(std::string(BRELLIS_BINARY_DIR) + "/monitoring/libKestovaMonitoring.so.03.01",
+                               m_folder / "lib/libKestovaMonitoring.so.03.01");
+    WriteWholeFile(m_folder / "tree.xml", "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"WriteTree\">"
+                                          "<FileName>trees.h5</FileName><TreeName>T</TreeName></algorithm></kestova>\n");
+    setenv("LD_LIBRARY_PATH", (m_folder / "lib").c_str(), 1);
+    ClientProcess client({"--config", "tree.xml", "--input", "events.bin"}, m_folder.GetPath());
+    unsetenv("LD_LIBRARY_PATH");
+
+    EXPECT_EQ(5, client.Wait());
+    EXPECT_EQ("KestovaMonitoringApi::SaveTree: tree \"T\" not saved to file \"trees.h5\": the tree-file program kestova-tree-file "
+              "is neither beside the monitoring library nor in libexec/brellis of its prefix; the tree could not be kept in a "
+              "new file beside it either\n",
+              WithoutSummary(client.GetStderr()));
+    EXPECT_EQ((std::vector<std::string>{"events.bin", "events.xml", "generating.xml", "lib", "reading.xml", "stderr", "stdout",
+                                        "tree.xml"}),
               m_folder.ListFiles());
 }

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <regex>
 #include <streambuf>
 #include <thread>
@@ -43,41 +41,9 @@ std::string DefaultChainWritingTo(const std::string &folder)
     return text;
 }
 
-/// Holds each thread until all have arrived.
-class Barrier
-{
-public:
-    explicit Barrier(const unsigned int nThreads) : m_nWaiting(nThreads) {}
-
-    void ArriveAndWait()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-
-        if (0 == --m_nWaiting)
-            m_allArrived.notify_all();
-        else
-            m_allArrived.wait(lock, [this] { return 0 == m_nWaiting; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_allArrived;
-    unsigned int m_nWaiting;
-};
-
-/// What instances run side by side share: they end their runs one after another once all their events are done. A tree
-/// save forks a child for libhdf5, and AddressSanitizer's allocator, unlike the C library's, can be left locked in the
-/// child by a thread that was allocating at the fork, which hangs the save.
-struct SideBySide
-{
-    explicit SideBySide(const unsigned int nInstances) : m_eventsDone(nInstances) {}
-
-    Barrier m_eventsDone;
-    std::mutex m_endRunTurn;
-};
-
-/// A whole run of the default chain in an instance of its own: configuration, events, end of run.
-void RunDefaultChain(const std::string &folder, const unsigned int nEvents, SideBySide *const pSideBySide = nullptr)
+/// A whole run of the default chain in an instance of its own: configuration, events, end of run. Side by side, one
+/// instance saves its tree while others still process their events, allocating and holding their locks.
+void RunDefaultChain(const std::string &folder, const unsigned int nEvents)
 {
     const auto isSuccess(
         [](const StatusCode statusCode)
@@ -92,14 +58,6 @@ void RunDefaultChain(const std::string &folder, const unsigned int nEvents, Side
 
     for (unsigned int iEvent = 0; isRunning && (iEvent < nEvents); ++iEvent)
         isRunning = isSuccess(KestovaApi::ProcessEvent(kestova)) && isSuccess(KestovaApi::Reset(kestova));
-
-    std::unique_lock<std::mutex> endRunTurn;
-
-    if (pSideBySide)
-    {
-        pSideBySide->m_eventsDone.ArriveAndWait();
-        endRunTurn = std::unique_lock<std::mutex>(pSideBySide->m_endRunTurn);
-    }
 
     EXPECT_EQ(STATUS_CODE_SUCCESS, KestovaApi::EndRun(kestova));
     EXPECT_EQ(0u, KestovaMonitoringApi::GetNFailedOutputs(kestova));
@@ -118,11 +76,10 @@ TEST(ConcurrentInstances, RunsOnSeveralThreadsGiveTheOutputsOfARunAlone)
 
     RunDefaultChain(scratch / "alone", nEvents);
     std::vector<std::thread> threads;
-    SideBySide sideBySide(nInstances);
 
     for (unsigned int iInstance = 0; iInstance < nInstances; ++iInstance)
         threads.emplace_back([&, iInstance]
-                             { RunDefaultChain(scratch / ("side-by-side-" + std::to_string(iInstance)), nEvents, &sideBySide); });
+                             { RunDefaultChain(scratch / ("side-by-side-" + std::to_string(iInstance)), nEvents); });
 
     for (std::thread &thread : threads)
         thread.join();

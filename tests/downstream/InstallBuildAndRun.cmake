@@ -3,9 +3,9 @@
 # the moved prefix alone, and runs the installed brellis-run from there.
 #
 # cmake -DBUILD_DIR=... -DPROJECT_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DLIBDIR=...
-#       [-DLINKER_FLAGS=...] -P this file
+#       -DLIBEXECDIR=... [-DLINKER_FLAGS=...] -P this file
 cmake_minimum_required(VERSION 3.16)
-foreach(variable BUILD_DIR PROJECT_DIR WORK_DIR GENERATOR CXX_COMPILER LIBDIR)
+foreach(variable BUILD_DIR PROJECT_DIR WORK_DIR GENERATOR CXX_COMPILER LIBDIR LIBEXECDIR)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "${variable} is not given")
     endif()
@@ -57,6 +57,14 @@ foreach(file ${installedFiles})
 endforeach()
 
 list(SORT libraries)
+
+# libhdf5 runs only in the tree-file program, installed beside the other programs' helpers; the monitoring library
+# itself does not load it.
+execute_process(COMMAND ${READELF} -d ${prefix}/${LIBDIR}/libKestovaMonitoring.so.03.01 OUTPUT_VARIABLE dynamic)
+
+if(dynamic MATCHES "NEEDED[^\n]*hdf5" OR NOT EXISTS ${prefix}/${LIBEXECDIR}/brellis/kestova-tree-file)
+    message(FATAL_ERROR "libKestovaMonitoring.so.03.01 needs libhdf5, or ${LIBEXECDIR}/brellis/kestova-tree-file is missing:\n${dynamic}")
+endif()
 
 if(NOT libraries STREQUAL expectedLibraries)
     message(FATAL_ERROR "installed libraries: ${libraries}; expected exactly: ${expectedLibraries}")

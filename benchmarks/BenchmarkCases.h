@@ -8,6 +8,7 @@ void RegisterClusteringBenchmarks();
 void RegisterMergingBenchmarks();
 void RegisterChainBenchmarks();
 void RegisterEventFileBenchmarks();
+void RegisterTreeSaveBenchmarks();
 
 /// The child side of a peak-memory measurement: runs the complete chain on events of nHits and returns the exit code.
 int RunChainForPeakMemory(const unsigned int nHits);

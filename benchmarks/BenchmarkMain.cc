@@ -29,6 +29,7 @@ int main(int argc, char **argv)
     brellis_bench::RegisterMergingBenchmarks();
     brellis_bench::RegisterChainBenchmarks();
     brellis_bench::RegisterEventFileBenchmarks();
+    brellis_bench::RegisterTreeSaveBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     brellis_bench::BenchmarkSummary::Instance().Print(std::cout);

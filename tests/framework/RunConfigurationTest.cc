@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <new>
+#include <unistd.h>
 
 using namespace kestova;
 using namespace brellis_test;
@@ -74,7 +75,8 @@ struct ErrorCase
 
 std::string WriteFile(const std::string &name, const std::string &contents)
 {
-    const std::string fileName(testing::TempDir() + name);
+    // Named after the process too: the test programs of several builds may run side by side and share the folder.
+    const std::string fileName(testing::TempDir() + std::to_string(getpid()) + "-" + name);
     std::ofstream(fileName) << contents;
     return fileName;
 }

@@ -21,8 +21,8 @@
 namespace brellis_test
 {
 
-/// brellis-run (or another program of the build, given by its path in the build folder) running as a child process
-/// in a folder of the test's. Its standard output goes to the file "stdout"
+/// brellis-run (or another program, given by its path in the build folder or by an absolute path) running as a child
+/// process in a folder of the test's. Its standard output goes to the file "stdout"
 /// there; its standard error to the file "stderr", or to a terminal (a pseudo-terminal whose other end this object
 /// reads), or, with both on the terminal, standard output too. A non-zero address-space limit (in bytes) makes memory
 /// run out in the program beyond it.
@@ -40,7 +40,7 @@ public:
     /// that size fail (EFBIG), as on a full disk.
     ClientProcess(const std::vector<std::string> &arguments, const std::string &folder, const Terminal terminal = NO_TERMINAL,
                   const rlim_t addressSpaceLimit = 0, const long fileSizeLimit = -1,
-                  const std::string &programInBuild = "client/brellis-run") :
+                  const std::string &programPath = "client/brellis-run") :
         m_folder(folder)
     {
         int terminalSlave(-1);
@@ -78,7 +78,8 @@ public:
                 setrlimit(RLIMIT_FSIZE, &fileSize);
             }
 
-            const std::string program(std::string(BRELLIS_BINARY_DIR) + "/" + programInBuild);
+            const std::string program(('/' == programPath.front()) ? programPath
+                                                                        : std::string(BRELLIS_BINARY_DIR) + "/" + programPath);
             std::vector<char *> argv{const_cast<char *>(program.c_str())};
 
             for (const std::string &argument : arguments)

@@ -1,7 +1,7 @@
 // brellis-dump of event files, run as the program itself on files that the framework's writers wrote, whole, cut
 // and damaged.
 
-#include "ClientProcess.h"
+#include "DumpRun.h"
 #include "ScratchDirectory.h"
 
 #include "Api/KestovaApi.h"
@@ -15,11 +15,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <regex>
-#include <sstream>
 
 using namespace kestova;
 using namespace brellis_test;
@@ -27,43 +24,6 @@ using nlohmann::json;
 
 namespace
 {
-
-/// What a run of the dump gave.
-struct DumpRun
-{
-    int m_exitCode;
-    std::string m_stdout;
-    std::string m_stderr;
-};
-
-DumpRun RunDump(const ScratchDirectory &directory, const std::vector<std::string> &arguments)
-{
-    ClientProcess process(arguments, directory.GetPath(), ClientProcess::NO_TERMINAL, 0, -1, "tools/dump/brellis-dump");
-    const int exitCode(process.Wait());
-    return DumpRun{exitCode, process.GetStdout(), process.GetStderr()};
-}
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-
-    return lines;
-}
-
-std::string ReadBytes(const std::string &fileName)
-{
-    std::ifstream file(fileName, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string &fileName, const std::string &bytes)
-{
-    std::ofstream(fileName, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 void FillCaloHit(object_creation::CaloHitParameters &parameters, const float x, const float y, const float z)
 {
@@ -288,7 +248,8 @@ TEST(EventFileDump, DamagedFileShowsTheEventsBeforeTheFaultAndTheReadersMessage)
 
     // The binary hit count of event 0 follows the header (16 + 4 bytes), the record's tag (4) and length (8).
     const std::vector<Case> cases{
-        {"binary", "cut in its header", [](const std::string &bytes) { return bytes.substr(0, 10); }, 0, "not an event file"},
+        {"binary", "cut in its header", [](const std::string &bytes) { return bytes.substr(0, 10); }, 0,
+         ": neither an event file (binary or XML) nor a readable tree file (HDF5)"},
         {"binary", "cut in its first event", cutAt(0.3), 0, ": event 1: the file is cut inside the event"},
         {"binary", "cut in its last event", cutAt(0.9), 2, ": event 3: the file is cut inside the event"},
         {"binary", "with a count beyond its record", overwrite(32, std::string("\xFF\xFF\xFF\x7F", 4)), 0, ": event 1: "},
@@ -308,7 +269,7 @@ TEST(EventFileDump, DamagedFileShowsTheEventsBeforeTheFaultAndTheReadersMessage)
         const FileKind &kind(("binary" == damage.m_kind) ? FILE_KINDS[0] : FILE_KINDS[1]);
         const std::string wholeFileName(directory / ("whole" + kind.m_suffix)), fileName(directory / ("damaged" + kind.m_suffix));
         ASSERT_NO_FATAL_FAILURE(kind.m_write(wholeFileName, "first"));
-        WriteBytes(fileName, damage.m_damage(ReadBytes(wholeFileName)));
+        WriteWholeFile(fileName, damage.m_damage(ReadWholeFile(wholeFileName)));
 
         const DumpRun textRun(RunDump(directory, {fileName}));
         EXPECT_EQ(4, textRun.m_exitCode);
@@ -366,12 +327,12 @@ TEST(EventFileDump, NoCutOrDamagedFileCrashesIt)
 
     for (const std::string &wholeFile : wholeFiles)
     {
-        const std::string bytes(ReadBytes(wholeFile));
+        const std::string bytes(ReadWholeFile(wholeFile));
 
         for (std::size_t size = bytes.size(); size > 0; size -= std::min(size, 1 + bytes.size() / 23))
         {
             SCOPED_TRACE(wholeFile + " cut to " + std::to_string(size) + " bytes");
-            WriteBytes(fileName, bytes.substr(0, size));
+            WriteWholeFile(fileName, bytes.substr(0, size));
             const DumpRun run(RunDump(directory, {fileName, "--json", "--entries", "all"}));
             ASSERT_TRUE((0 == run.m_exitCode) || (4 == run.m_exitCode)) << run.m_exitCode << ": " << run.m_stderr;
 

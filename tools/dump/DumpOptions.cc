@@ -54,6 +54,7 @@ bool ParseDumpOptions(int argc, const char *const argv[], DumpOptions &options, 
             else if ("--events" == argument)
             {
                 options.m_nEventsToShow = isAll ? ~0u : count;
+                options.m_isNEventsGiven = true;
             }
             else
             {
@@ -90,20 +91,22 @@ std::string GetDumpUsage()
 {
     return "Usage: brellis-dump [OPTIONS] FILE\n"
            "\n"
-           "Shows what an event file (binary or XML, told by the file itself) holds: each event with its counts of\n"
-           "calo hits (and of custom ExampleCaloHits among them), tracks and MC particles, a table of the first\n"
-           "objects of each kind, and the totals of the file.\n"
-           "The whole file is read, so that a damaged one is found: what was read before the fault is shown, and the\n"
-           "reader's message says what is wrong and where. Events and objects are counted from 0 (the readers'\n"
-           "messages count them from 1).\n"
+           "Shows what an event file (binary or XML) or a tree file (HDF5) holds, as the file itself tells:\n"
+           "  an event file: each event with its counts of calo hits (and of custom ExampleCaloHits among them),\n"
+           "  tracks and MC particles, a table of the first objects of each kind, and the totals of the file; the\n"
+           "  whole file is read, so that a damaged one is found;\n"
+           "  a tree file: each tree with its number of entries, its variables and their types, and a table of its\n"
+           "  first entries; the program that reads tree files (kestova-tree-file) reads them, not this one.\n"
+           "A damaged file shows what was read before the fault, and the reader's message says what is wrong and\n"
+           "where. Events, objects and entries are counted from 0 (the event readers' messages count from 1).\n"
            "\n"
            "Options:\n"
-           "  --entries N   show the first N objects of each kind per event (default 5; \"all\" for every one, 0 for\n"
-           "                the counts alone)\n"
-           "  --skip K      start at event K (default 0)\n"
-           "  --events N    show N events, from the first one shown (default all, also \"all\")\n"
+           "  --entries N   show the first N objects of each kind per event, or N entries of each tree (default 5;\n"
+           "                \"all\" for every one, 0 for the counts alone)\n"
+           "  --skip K      start at event K, or at entry K of each tree (default 0)\n"
+           "  --events N    show N events of an event file, from the first one shown (default all, also \"all\")\n"
            "  --json        write one JSON document for machines, with every field of each object shown, in place of\n"
-           "                the tables; a damaged file gives the events read before the fault and its \"error\"\n"
+           "                the tables; a damaged file gives what was read before the fault and its \"error\"\n"
            "  -h, --help    show this text\n"
            "An option's value may follow it after \"=\" (--entries=10).\n"
            "\n"

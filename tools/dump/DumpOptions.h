@@ -16,10 +16,11 @@ enum ExitCode
 /// What the command line asks for.
 struct DumpOptions
 {
-    std::string m_fileName;             ///< the event file to dump
-    unsigned int m_nToSkip = 0;         ///< events before the first shown (--skip)
+    std::string m_fileName;             ///< the event file or tree file to dump
+    unsigned int m_nToSkip = 0;         ///< events (or entries of each tree) before the first shown (--skip)
     unsigned int m_nEventsToShow = ~0u; ///< events shown after those skipped (--events); all by default
-    unsigned int m_nEntriesToShow = 5;  ///< objects of each kind per event shown (--entries)
+    bool m_isNEventsGiven = false;      ///< whether --events was given, which a tree file has no use for
+    unsigned int m_nEntriesToShow = 5;  ///< objects of each kind per event, or entries of each tree, shown (--entries)
     bool m_isJson = false;              ///< JSON for machines instead of readable tables (--json)
     bool m_showHelp = false;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace brellis_dump
 {
@@ -16,6 +17,9 @@ namespace
 
 /// The rows of a table whose cells size its columns; a later row wider than them pushes the columns after it along.
 const std::size_t N_ROWS_SIZING_COLUMNS(100);
+
+/// The values of a list shown in a table cell, before "...".
+const std::size_t N_LIST_VALUES_SHOWN(4);
 
 /// What a printer gathers before it writes to its stream.
 const std::size_t OUTPUT_BLOCK_SIZE(1 << 16);
@@ -65,6 +69,25 @@ void AppendJsonNumber(std::string &out, const T value)
         out += '0';
 }
 
+/// Appends each value of the list (up to nShown of them) with the separator between, as append writes it.
+template <typename APPEND>
+void AppendListValues(std::string &out, const DumpValue &list, const std::size_t nShown, const char *const separator,
+                      const APPEND &append)
+{
+    for (std::size_t i = 0; i < std::min(nShown, list.m_nListValues); ++i)
+    {
+        if (i > 0)
+            out += separator;
+
+        if (DumpValue::INTEGER == list.m_listKind)
+            append(out, static_cast<const std::int32_t *>(list.m_pListValues)[i]);
+        else if (DumpValue::FLOAT == list.m_listKind)
+            append(out, static_cast<const float *>(list.m_pListValues)[i]);
+        else
+            append(out, static_cast<const double *>(list.m_pListValues)[i]);
+    }
+}
+
 void AppendJson(std::string &out, const DumpValue &value)
 {
     switch (value.m_kind)
@@ -97,6 +120,12 @@ void AppendJson(std::string &out, const DumpValue &value)
         AppendJsonNumber(out, value.m_vector[1]);
         out += ',';
         AppendJsonNumber(out, value.m_vector[2]);
+        out += ']';
+        break;
+    case DumpValue::LIST:
+        out += '[';
+        AppendListValues(out, value, value.m_nListValues, ",",
+                         [](std::string &text, const auto number) { AppendJsonNumber(text, number); });
         out += ']';
         break;
     }
@@ -136,6 +165,22 @@ void AppendText(std::string &out, const DumpValue &value)
         out += ", ";
         AppendSixDigits(out, value.m_vector[2]);
         out += ')';
+        break;
+    case DumpValue::LIST:
+        out += '[';
+        AppendListValues(out, value, N_LIST_VALUES_SHOWN, ", ",
+                         [](std::string &text, const auto number)
+                         {
+                             if constexpr (std::is_integral_v<decltype(number)>)
+                                 AppendShortest(text, number);
+                             else
+                                 AppendSixDigits(text, number);
+                         });
+
+        if (value.m_nListValues > N_LIST_VALUES_SHOWN)
+            out += ", ... " + std::to_string(value.m_nListValues) + " values";
+
+        out += ']';
         break;
     }
 }
@@ -429,6 +474,31 @@ DumpValue DumpValue::Vector(const float x, const float y, const float z)
     dumpValue.m_vector[1] = y;
     dumpValue.m_vector[2] = z;
     return dumpValue;
+}
+
+template <typename T>
+DumpValue DumpValue::MakeList(const Kind listKind, const T *const pValues, const std::size_t nValues)
+{
+    DumpValue dumpValue(LIST);
+    dumpValue.m_listKind = listKind;
+    dumpValue.m_pListValues = pValues;
+    dumpValue.m_nListValues = nValues;
+    return dumpValue;
+}
+
+DumpValue DumpValue::List(const std::int32_t *const pValues, const std::size_t nValues)
+{
+    return MakeList(INTEGER, pValues, nValues);
+}
+
+DumpValue DumpValue::List(const float *const pValues, const std::size_t nValues)
+{
+    return MakeList(FLOAT, pValues, nValues);
+}
+
+DumpValue DumpValue::List(const double *const pValues, const std::size_t nValues)
+{
+    return MakeList(DOUBLE, pValues, nValues);
 }
 
 DumpRecord &DumpRecord::Add(const std::string_view name, const DumpValue &value, const bool isInTable)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,7 +24,8 @@ struct DumpValue
         UNSIGNED, ///< a whole number of 64 bits without sign
         BOOL,
         TEXT,
-        VECTOR ///< a position or direction of three floats: [x,y,z] in JSON, (x, y, z) in a table
+        VECTOR, ///< a position or direction of three floats: [x,y,z] in JSON, (x, y, z) in a table
+        LIST    ///< numbers of one kind (INTEGER of 32 bits, FLOAT, DOUBLE): all in JSON, the first few in a table
     };
 
     static DumpValue None() { return DumpValue(NONE); }
@@ -34,6 +36,10 @@ struct DumpValue
     static DumpValue Bool(const bool value);
     static DumpValue Text(const std::string_view text);
     static DumpValue Vector(const float x, const float y, const float z);
+    /// A view of nValues values, which must outlive the printer call as a text does.
+    static DumpValue List(const std::int32_t *const pValues, const std::size_t nValues);
+    static DumpValue List(const float *const pValues, const std::size_t nValues);
+    static DumpValue List(const double *const pValues, const std::size_t nValues);
 
     Kind m_kind;
     double m_number = 0.;
@@ -41,8 +47,14 @@ struct DumpValue
     unsigned long long m_unsigned = 0;
     float m_vector[3] = {0.f, 0.f, 0.f};
     std::string_view m_text;
+    Kind m_listKind = NONE; ///< the kind of a list's values
+    const void *m_pListValues = nullptr;
+    std::size_t m_nListValues = 0;
 
 private:
+    template <typename T>
+    static DumpValue MakeList(const Kind listKind, const T *const pValues, const std::size_t nValues);
+
     explicit DumpValue(const Kind kind) : m_kind(kind) {}
 };
 

@@ -1,11 +1,19 @@
 #include "DumpOptions.h"
 #include "DumpPrinter.h"
 #include "EventFileDump.h"
+#include "TreeFileDump.h"
 
+#include "Persistency/Persistency.h"
+
+#include <filesystem>
 #include <iostream>
 #include <streambuf>
 
 using namespace brellis_dump;
+using kestova::BINARY;
+using kestova::FileType;
+using kestova::Persistency;
+using kestova::XML;
 
 namespace
 {
@@ -66,7 +74,17 @@ int main(int argc, char *argv[])
     const std::unique_ptr<DumpPrinter> pPrinter(options.m_isJson ? DumpPrinter::MakeJsonPrinter(out)
                                                                  : DumpPrinter::MakeTextPrinter(out));
 
-    if (!EventFileDump::Dump(options, *pPrinter, error))
+    const FileType fileType(Persistency::DetectFileType(options.m_fileName));
+    const bool isEventFile((BINARY == fileType) || (XML == fileType) || !std::filesystem::exists(options.m_fileName));
+
+    if (!isEventFile && options.m_isNEventsGiven)
+    {
+        std::cerr << "brellis-dump: --events chooses the events of an event file; " << ForTerminal(options.m_fileName)
+                  << " is no event file (the entries of a tree file are chosen with --skip and --entries)" << std::endl;
+        return EXIT_USAGE;
+    }
+
+    if (!(isEventFile ? EventFileDump::Dump(options, *pPrinter, error) : TreeFileDump::Dump(options, *pPrinter, error)))
     {
         out.flush();
         std::cerr << "brellis-dump: " << ForTerminal(error) << std::endl;

@@ -28,6 +28,16 @@ trap 'exit 1' INT TERM
 chmod 755 "$scratch"
 cd "$scratch"
 
+# Should this shell be killed outright (a ctest time-out), a watcher stops the daemons whose ids it was told.
+testShell=$$
+(
+    while kill -0 "$testShell" 2>/dev/null; do sleep 1; done
+    [ -f "$scratch/daemons" ] && kill $(cat "$scratch/daemons") 2>/dev/null
+    sleep 1
+    rm -rf "$scratch"
+) </dev/null >/dev/null 2>&1 &
+started() { pids="$pids $1"; echo "$pids" > daemons; }
+
 fail() {
     echo "FAIL: $*"
     for log in slurmctld.log slurmd.log munged.log; do [ -f "$log" ] && { echo "== $log"; tail -n 20 "$log"; }; done
@@ -54,7 +64,7 @@ chmod 400 munge-state/munge.key
 munged --foreground --force --key-file="$scratch/munge-state/munge.key" --socket="$scratch/munge/munge.socket" \
     --pid-file="$scratch/munge-state/munged.pid" --seed-file="$scratch/munge-state/munged.seed" \
     --log-file="$scratch/munged.log" 2>/dev/null &
-pids="$pids $!"
+started $!
 waitFor 10 test -S munge/munge.socket || fail "munged did not start"
 
 mkdir state spool
@@ -90,9 +100,9 @@ CONF
 export SLURM_CONF="$scratch/slurm.conf"
 
 slurmctld -D -i >/dev/null 2>&1 &
-pids="$pids $!"
+started $!
 slurmd -D -N brellis-node >/dev/null 2>&1 &
-pids="$pids $!"
+started $!
 nodeIsIdle() { [ "$(sinfo -h -n brellis-node -o %T)" = idle ]; }
 waitFor 30 nodeIsIdle || fail "the node did not become idle"
 

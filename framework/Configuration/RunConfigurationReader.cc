@@ -447,6 +447,13 @@ StatusCode RunConfigurationReader::ReadProcessSettings(Process &process, const T
         return statusCode;
     }
 
+    this->NoteReadings(settingsAudit, unreadElements, owner);
+    return STATUS_CODE_SUCCESS;
+}
+
+void RunConfigurationReader::NoteReadings(const SettingsAudit &settingsAudit,
+                                          const std::vector<const TiXmlElement *> &unreadElements, const std::string &owner)
+{
     // The names asked for and not found are what a misspelt setting most likely means.
     std::vector<std::string> namesNotFound;
 
@@ -494,8 +501,6 @@ StatusCode RunConfigurationReader::ReadProcessSettings(Process &process, const T
 
     for (const auto &[line, warning] : warningsByLine)
         m_configurationWarnings.push_back(m_configurationFileName + ": line " + std::to_string(line) + ": " + warning);
-
-    return STATUS_CODE_SUCCESS;
 }
 
 StatusCode RunConfigurationReader::CreateAlgorithm(const TiXmlElement *const pXmlElement, std::string &instanceName)

@@ -17,6 +17,7 @@ namespace kestova
 {
 
 class KestovaImpl;
+class SettingsAudit;
 
 /// Reads the run configuration into the processes of a run: the framework settings, the registered plugins adopted,
 /// configured and chosen, and each <algorithm type="..."> made through its factory, adopted, configured and initialised,
@@ -90,6 +91,10 @@ private:
     /// element that no setting read becomes a configuration warning naming the owner ("algorithm "X_1" (type X)").
     StatusCode ReadProcessSettings(Process &process, const TiXmlElement &xmlElement, const std::string &owner,
                                    std::string &failureDetail);
+    /// After a successful ReadSettings: a warning for each unread element and each text read only in part, in the
+    /// order of their lines, and the settings that name lists (CheckListNames).
+    void NoteReadings(const SettingsAudit &settingsAudit, const std::vector<const TiXmlElement *> &unreadElements,
+                      const std::string &owner);
     std::string MakeInstanceName(const TiXmlElement *const pXmlElement, const std::string &type);
 
     /// Notes the element's algorithm or tool when its type may carry state from event to event.

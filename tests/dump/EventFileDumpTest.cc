@@ -1,6 +1,7 @@
 // brellis-dump of event files, run as the program itself on files that the framework's writers wrote, whole, cut
 // and damaged.
 
+#include "CaloHitRecords.h"
 #include "DumpRun.h"
 #include "ScratchDirectory.h"
 
@@ -25,26 +26,15 @@ using nlohmann::json;
 namespace
 {
 
+/// A hit whose fields shown by the dump differ from the common test hit's.
 void FillCaloHit(object_creation::CaloHitParameters &parameters, const float x, const float y, const float z)
 {
-    parameters.m_positionVector = CartesianVector(x, y, z);
-    parameters.m_expectedDirection = CartesianVector(0.f, 0.f, 1.f);
-    parameters.m_cellNormalVector = CartesianVector(0.f, 1.f, 0.f);
+    FillCaloHitParameters(parameters, x, y, z, 11, 10.f);
     parameters.m_cellGeometry = POINTING;
-    parameters.m_cellSize0 = 2.f;
-    parameters.m_cellSize1 = 3.f;
-    parameters.m_cellThickness = 4.f;
-    parameters.m_nCellRadiationLengths = 5.f;
-    parameters.m_nCellInteractionLengths = 6.f;
     parameters.m_time = 7.5f;
     parameters.m_inputEnergy = 0.1f;
-    parameters.m_mipEquivalentEnergy = 8.f;
-    parameters.m_electromagneticEnergy = 9.f;
-    parameters.m_hadronicEnergy = 10.f;
-    parameters.m_isDigital = true;
     parameters.m_hitType = HCAL;
     parameters.m_hitRegion = ENDCAP;
-    parameters.m_layer = 11;
     parameters.m_isInOuterSamplingLayer = true;
     parameters.m_pParentAddress = reinterpret_cast<const void *>(static_cast<std::uintptr_t>(0xFFFFFFFFFFFF0000ull));
 }

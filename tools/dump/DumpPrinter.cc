@@ -517,6 +517,11 @@ std::unique_ptr<DumpPrinter> DumpPrinter::MakeJsonPrinter(std::ostream &out)
     return std::make_unique<JsonPrinter>(out);
 }
 
+std::string Count(const unsigned long long n, const char *const singular, const char *const plural)
+{
+    return std::to_string(n) + " " + ((1 == n) ? singular : plural);
+}
+
 std::string ForTerminal(const std::string_view text)
 {
     static const char *const HEX_DIGITS("0123456789abcdef");

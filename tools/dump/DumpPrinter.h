@@ -111,6 +111,9 @@ public:
     virtual void EndFile(const std::string &totalsLine, const DumpRecord &totals, const std::string &failure) = 0;
 };
 
+/// "1 event", "3 events": the number and the noun that goes with it.
+std::string Count(const unsigned long long n, const char *const singular, const char *const plural);
+
 /// The text with what a terminal would act on made visible: bytes that are not UTF-8 become U+FFFD, control
 /// characters \xNN, a backslash \\, so that a file's text can neither move the cursor nor hide what follows.
 std::string ForTerminal(const std::string_view text);

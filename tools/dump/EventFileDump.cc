@@ -52,11 +52,6 @@ struct ObjectCounts
             .Add("nTracks", DumpValue::Unsigned(m_nTracks))
             .Add("nMCParticles", DumpValue::Unsigned(m_nMCParticles));
     }
-
-    static std::string Count(const unsigned long long n, const char *const singular, const char *const plural)
-    {
-        return std::to_string(n) + " " + ((1 == n) ? singular : plural);
-    }
 };
 
 template <typename ENUM, std::size_t N>
@@ -223,7 +218,7 @@ bool EventFileDump::Dump(const DumpOptions &options, DumpPrinter &printer, std::
     DumpRecord totalsRecord;
     totalsRecord.Add("nEvents", DumpValue::Integer(nEvents));
     totals.AddTo(totalsRecord);
-    printer.EndFile(ForTerminal(options.m_fileName) + ": " + ObjectCounts::Count(nEvents, "event", "events") +
+    printer.EndFile(ForTerminal(options.m_fileName) + ": " + Count(nEvents, "event", "events") +
                         (failure.empty() ? ", " : " read whole before the fault, ") + totals.Describe(),
                     totalsRecord, failure);
     return failure.empty();

@@ -16,11 +16,6 @@ namespace
 /// The entries read from the tree-file program at a time.
 const std::size_t N_ENTRIES_PER_BATCH(4096);
 
-std::string Count(const std::uint64_t n, const char *const singular, const char *const plural)
-{
-    return std::to_string(n) + " " + ((1 == n) ? singular : plural);
-}
-
 /// What went wrong with the file, as the program that reads tree files told it ("it crashed (Segmentation fault)").
 std::string DescribeFailure(const TreeFileProcess &process, const std::string &context, const std::string &error)
 {

@@ -71,6 +71,21 @@ std::string DescribeElement(const TiXmlElement *const pXmlElement)
     return description.str();
 }
 
+/// Whether an algorithm of the type is configured at any depth (a daughter too).
+bool HasAlgorithm(const TiXmlElement *const pXmlElement, const char *const pTypeName)
+{
+    for (const TiXmlElement *pChild = pXmlElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
+    {
+        const char *const pType(pChild->Attribute("type"));
+
+        if ((("algorithm" == pChild->ValueStr()) && pType && (0 == std::strcmp(pType, pTypeName))) ||
+            HasAlgorithm(pChild, pTypeName))
+            return true;
+    }
+
+    return false;
+}
+
 /// The folder of each WriteTree algorithm's file, at any depth of the configuration; the file name is read as the
 /// algorithm reads its string settings, up to the first white space.
 bool CheckTreeFiles(const TiXmlElement *const pXmlElement, const std::string &configFileName, std::string &errorMessage)
@@ -142,6 +157,13 @@ bool PrepareMonitoringOutputs(const Kestova &kestova, const std::string &configF
     if (!problem.empty())
     {
         errorMessage = where + "the monitoring output folder cannot be used: " + problem;
+        return false;
+    }
+
+    if (pRootElement && HasAlgorithm(pRootElement, "DisplayLists") &&
+        !KestovaMonitoringApi::ReserveOutputFolder(kestova, errorMessage))
+    {
+        errorMessage = where + "the monitoring output folder \"" + directory + "\" cannot be used: " + errorMessage;
         return false;
     }
 

@@ -105,16 +105,22 @@ unsigned int EventDisplay::Write(const std::string &directory, const DrawnView &
         m_phoenixFileSummary.clear();
 
         if (!m_outputFolder.Start(folder.string(), error))
-            std::cerr << "KestovaMonitoringApi::ViewEvent: " << error << std::endl;
+            std::cerr << "KestovaMonitoringApi::ViewEvent: the monitoring output folder \"" << folder.string()
+                      << "\" cannot be used: " << error << "; no picture of the run is written there" << std::endl;
     }
+
+    // Said once, when the run started there: its pictures and Phoenix events are not written.
+    if (!m_outputFolder.IsUsable())
+        return 2;
 
     unsigned int nFailedFiles(0);
 
-    if (OutputFile::WriteAtomically(picturePath, view.m_picture, error))
+    // The index lists only the pictures written.
+    if (m_outputFolder.WriteFile(pictureName, view.m_picture, error))
     {
-        m_outputFolder.Record(pictureName);
         m_firstPicturePath = (m_nPictures++ == 0) ? picturePath : m_firstPicturePath;
         m_lastPicturePath = picturePath;
+        m_outputFolder.AddIndexEntry(RunOutputFolder::IndexEntry{title, pictureName, view.m_lists}, PHOENIX_FILE_NAME);
     }
     else
     {
@@ -123,8 +129,6 @@ unsigned int EventDisplay::Write(const std::string &directory, const DrawnView &
                   << std::endl;
     }
 
-    const unsigned int nCommits(m_phoenixRunFile.GetNCommits());
-
     if (!m_phoenixRunFile.AddEvent(phoenixPath, view.m_phoenixEvent, error))
     {
         ++nFailedFiles;
@@ -132,21 +136,19 @@ unsigned int EventDisplay::Write(const std::string &directory, const DrawnView &
                   << "\": " << error << std::endl;
     }
 
-    if (m_phoenixRunFile.GetNCommits() != nCommits)
-        m_outputFolder.Record(PHOENIX_FILE_NAME);
-
-    m_outputFolder.AddIndexEntry(RunOutputFolder::IndexEntry{title, pictureName, view.m_lists}, PHOENIX_FILE_NAME);
     return nFailedFiles;
 }
 
 unsigned int EventDisplay::EndRun()
 {
-    if (!m_outputFolder.IsStarted())
+    if (!m_outputFolder.IsUsable())
+    {
+        m_outputFolder.EndRun();
         return 0;
+    }
 
     unsigned int nFailedFiles(0);
     const std::string path(m_phoenixRunFile.GetPath());
-    const unsigned int nCommits(m_phoenixRunFile.GetNCommits());
     std::string error;
 
     if (!m_phoenixRunFile.Finish(error))
@@ -156,9 +158,6 @@ unsigned int EventDisplay::EndRun()
     }
 
     // What the summary tells is the file in place, which after a failed write holds the events before it.
-    if (m_phoenixRunFile.GetNCommits() != nCommits)
-        m_outputFolder.Record(PHOENIX_FILE_NAME);
-
     if (m_phoenixRunFile.GetNEventsInPlace() > 0)
         m_phoenixFileSummary = "the Phoenix file " + path + " (" + CountOf(m_phoenixRunFile.GetNEventsInPlace(), "event") + ")";
 

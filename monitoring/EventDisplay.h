@@ -38,6 +38,9 @@ public:
         return this->Write(directory, this->Draw(eventNumber));
     }
 
+    /// Claims the folder for the run before its first view (RunOutputFolder::Reserve); false with the reason.
+    bool Reserve(const std::string &directory, std::string &error) { return m_outputFolder.Reserve(directory, error); }
+
     /// A view drawn but not yet written: what View writes.
     struct DrawnView
     {
@@ -70,8 +73,9 @@ private:
     bool m_hasViewed = false;
     unsigned int m_lastEventNumber = 0;
     unsigned int m_nViewsOfLastEvent = 0;
-    PhoenixRunFile m_phoenixRunFile;
-    RunOutputFolder m_outputFolder;
+    RunOutputFolder m_outputFolder; ///< before the Phoenix file, which it records, and so gone after it
+    PhoenixRunFile m_phoenixRunFile{[this](WorkingFile &workingFile, std::string &error)
+                                    { return m_outputFolder.CommitFile(PHOENIX_FILE_NAME, workingFile, error); }};
     std::size_t m_nPictures = 0;
     std::string m_firstPicturePath;
     std::string m_lastPicturePath;

@@ -140,6 +140,12 @@ void KestovaMonitoringApi::ViewEvent(const Kestova &kestova)
             { instance.AddFailedOutputs(instance.GetEventDisplay().Write(directory, *pView)); });
 }
 
+bool KestovaMonitoringApi::ReserveOutputFolder(const Kestova &kestova, std::string &error)
+{
+    return MonitoringRegistry::Get(kestova).GetEventDisplay().Reserve(kestova.GetSettings()->GetMonitoringOutputDirectory(),
+                                                                       error);
+}
+
 void KestovaMonitoringApi::EndRun(const Kestova &kestova)
 {
     if (MonitoringInstance *const pInstance = MonitoringRegistry::Find(kestova))

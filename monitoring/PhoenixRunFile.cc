@@ -62,7 +62,7 @@ bool PhoenixRunFile::Finish(std::string &error)
     if (isWritten && !isClosed)
         error = "cannot write the working file " + m_workingFile.GetPath() + ": " + std::strerror(errno);
 
-    const bool isCommitted(isWritten && isClosed && m_workingFile.Commit(true, error));
+    const bool isCommitted(isWritten && isClosed && this->Commit(m_workingFile, error));
 
     if (isCommitted)
     {
@@ -154,13 +154,18 @@ bool PhoenixRunFile::CommitCopy(std::string &error)
         return false;
     }
 
-    if (!copy.Commit(true, error))
+    if (!this->Commit(copy, error))
         return false;
 
     m_nBytesCommitted = m_nBytesWritten;
     m_nEventsInPlace = m_nEvents;
     ++m_nCommits;
     return true;
+}
+
+bool PhoenixRunFile::Commit(WorkingFile &workingFile, std::string &error) const
+{
+    return m_committer ? m_committer(workingFile, error) : workingFile.Commit(true, error);
 }
 
 void PhoenixRunFile::Abandon()

@@ -3,6 +3,7 @@
 #include "OutputFiles/WorkingFile.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace kestova
@@ -18,7 +19,11 @@ namespace kestova
 class PhoenixRunFile
 {
 public:
-    PhoenixRunFile() = default;
+    /// Puts a working file in place as the run's file, or says why not (the event display records it first).
+    using Committer = std::function<bool(WorkingFile &workingFile, std::string &error)>;
+
+    /// The committer puts each complete file in place; without one, the working file is simply committed.
+    explicit PhoenixRunFile(Committer committer = Committer()) : m_committer(std::move(committer)) {}
 
     /// Finishes the file if it was not finished; a failure then goes to standard error.
     ~PhoenixRunFile();
@@ -47,8 +52,10 @@ private:
     bool Start(const std::string &path, std::string &error);
     bool Append(const std::string &text, std::string &error);
     bool CommitCopy(std::string &error);
+    bool Commit(WorkingFile &workingFile, std::string &error) const;
     void Abandon();
 
+    Committer m_committer;
     std::string m_path;
     WorkingFile m_workingFile;
     std::FILE *m_pWorkingFile = nullptr;

@@ -3,6 +3,7 @@
 #include "OutputFiles/OutputFile.h"
 #include "TextEscaper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestova
 {
@@ -18,13 +20,9 @@ namespace kestova
 const char *const RunOutputFolder::RECORD_FILE_NAME(".brellis-run-files");
 const char *const RunOutputFolder::INDEX_FILE_NAME("index.html");
 
-namespace
+bool RunOutputFolder::IsMonitoringFileName(const std::string &name)
 {
-
-/// Whether the name is one that the monitoring library writes into its folder.
-bool IsMonitoringFileName(const std::string &name)
-{
-    if ((name == RunOutputFolder::INDEX_FILE_NAME) || (name == "phoenix-events.json"))
+    if ((name == INDEX_FILE_NAME) || (name == "phoenix-events.json"))
         return true;
 
     const std::string prefix("event_"), suffix(".html");
@@ -33,11 +31,91 @@ bool IsMonitoringFileName(const std::string &name)
            (name.find_first_not_of("0123456789_", prefix.size()) == name.size() - suffix.size());
 }
 
-} // namespace
+RunOutputFolder::Identity RunOutputFolder::Identity::Of(const struct stat &status)
+{
+    Identity identity;
+    identity.m_inode = static_cast<unsigned long long>(status.st_ino);
+    identity.m_size = static_cast<unsigned long long>(status.st_size);
+    identity.m_seconds = static_cast<unsigned long long>(status.st_mtim.tv_sec);
+    identity.m_nanoseconds = static_cast<unsigned long long>(status.st_mtim.tv_nsec);
+    return identity;
+}
+
+bool RunOutputFolder::Identity::operator==(const Identity &other) const
+{
+    return (m_inode == other.m_inode) && (m_size == other.m_size) && (m_seconds == other.m_seconds) &&
+           (m_nanoseconds == other.m_nanoseconds);
+}
 
 RunOutputFolder::~RunOutputFolder()
 {
     this->EndRun();
+}
+
+std::string RunOutputFolder::GetPath(const std::string &name) const
+{
+    return (std::filesystem::path(m_directory) / name).string();
+}
+
+bool RunOutputFolder::Reserve(const std::string &directory, std::string &error)
+{
+    if (!this->Lock(directory, error))
+        return false;
+
+    // What the previous run wrote goes when this one starts; anything else of those names would be in the way.
+    const std::multimap<std::string, Identity> previousFiles(this->ReadPreviousRecord());
+    std::error_code errorCode;
+
+    for (std::filesystem::directory_iterator entry(m_directory, errorCode), end; !errorCode && (entry != end);
+         entry.increment(errorCode))
+    {
+        const std::string name(entry->path().filename().string());
+
+        if (!IsMonitoringFileName(name))
+            continue;
+
+        const auto range(previousFiles.equal_range(name));
+        const std::string path(this->GetPath(name));
+
+        if (range.second == std::find_if(range.first, range.second, [&](const auto &file) { return IsStill(path, file.second); }))
+        {
+            error = "it holds " + path + ", which no earlier run wrote there (its record " + RECORD_FILE_NAME +
+                    " does not name it as it is), and a run never writes over it: move it away, or give the run a folder "
+                    "of its own";
+            m_lock.Release();
+            return false;
+        }
+    }
+
+    return true;
+}
+
+bool RunOutputFolder::Lock(const std::string &directory, std::string &error)
+{
+    if (m_lock.IsHeld() && (m_directory == (directory.empty() ? "." : directory)))
+        return true;
+
+    m_lock.Release();
+    m_directory = directory.empty() ? "." : directory;
+    std::string detail;
+
+    switch (m_lock.Acquire(this->GetPath(RECORD_FILE_NAME), 0., detail))
+    {
+    case OutputLock::LOCKED:
+        break;
+    case OutputLock::HELD_ELSEWHERE:
+        error = "another run is writing into it (its lock " + OutputLock::GetLockPath(this->GetPath(RECORD_FILE_NAME)) +
+                " is held by " + detail + ")";
+        return false;
+    case OutputLock::REFUSED:
+        error = detail;
+        return false;
+    default:
+        error = "cannot make its lock " + OutputLock::GetLockPath(this->GetPath(RECORD_FILE_NAME)) + ": " + detail;
+        return false;
+    }
+
+    return true;
 }
 
 bool RunOutputFolder::Start(const std::string &directory, std::string &error)
@@ -46,11 +124,16 @@ bool RunOutputFolder::Start(const std::string &directory, std::string &error)
         return true;
 
     m_isStarted = true;
-    m_directory = directory.empty() ? "." : directory;
+
+    if (!this->Lock(directory, error))
+        return false;
+
     this->RemovePreviousRunFiles();
+    WorkingFile::RemoveStaleIn(m_directory, [](const std::string &name)
+                               { return IsMonitoringFileName(name) || (name == RECORD_FILE_NAME); });
 
     // A new record replaces the old one whole; the run's lines are then appended as its files are written.
-    const std::string recordPath((std::filesystem::path(m_directory) / RECORD_FILE_NAME).string());
+    const std::string recordPath(this->GetPath(RECORD_FILE_NAME));
 
     if (!OutputFile::WriteAtomically(recordPath, "", error) || !(m_pRecordFile = std::fopen(recordPath.c_str(), "ab")))
     {
@@ -64,45 +147,101 @@ bool RunOutputFolder::Start(const std::string &directory, std::string &error)
     return true;
 }
 
-void RunOutputFolder::RemovePreviousRunFiles() const
+std::multimap<std::string, RunOutputFolder::Identity> RunOutputFolder::ReadPreviousRecord() const
 {
-    std::ifstream record(std::filesystem::path(m_directory) / RECORD_FILE_NAME);
+    std::multimap<std::string, Identity> files;
+    std::ifstream record(this->GetPath(RECORD_FILE_NAME));
     std::string line;
 
     while (std::getline(record, line))
     {
         std::istringstream fields(line);
-        unsigned long long inode(0), size(0), seconds(0), nanoseconds(0);
+        Identity identity;
         std::string name;
 
-        if (!(fields >> inode >> size >> seconds >> nanoseconds) || !(fields.get() == ' ') || !std::getline(fields, name) ||
-            !IsMonitoringFileName(name))
-            continue;
+        if ((fields >> identity.m_inode >> identity.m_size >> identity.m_seconds >> identity.m_nanoseconds) &&
+            (fields.get() == ' ') && std::getline(fields, name) && IsMonitoringFileName(name))
+            files.emplace(name, identity);
+    }
 
-        const std::string path((std::filesystem::path(m_directory) / name).string());
-        struct stat status;
+    return files;
+}
 
-        if ((lstat(path.c_str(), &status) == 0) && S_ISREG(status.st_mode) && (status.st_ino == inode) &&
-            (static_cast<unsigned long long>(status.st_size) == size) &&
-            (static_cast<unsigned long long>(status.st_mtim.tv_sec) == seconds) &&
-            (static_cast<unsigned long long>(status.st_mtim.tv_nsec) == nanoseconds))
-        {
+bool RunOutputFolder::IsStill(const std::string &path, const Identity &identity)
+{
+    struct stat status;
+    return (lstat(path.c_str(), &status) == 0) && S_ISREG(status.st_mode) && (Identity::Of(status) == identity);
+}
+
+void RunOutputFolder::RemovePreviousRunFiles() const
+{
+    for (const auto &[name, identity] : this->ReadPreviousRecord())
+    {
+        const std::string path(this->GetPath(name));
+
+        if (IsStill(path, identity))
             std::remove(path.c_str());
-        }
     }
 }
 
-void RunOutputFolder::Record(const std::string &name)
+std::string RunOutputFolder::GetWriteProblem(const std::string &name) const
+{
+    const std::string path(this->GetPath(name));
+    struct stat status;
+
+    if (0 != lstat(path.c_str(), &status))
+        return std::string();
+
+    const auto iter(m_writtenFiles.find(name));
+
+    if ((m_writtenFiles.end() != iter) && IsStill(path, iter->second))
+        return std::string();
+
+    return "it holds a file that this run did not write, which is never written over";
+}
+
+bool RunOutputFolder::Record(const std::string &name, const struct stat &status, std::string &error)
+{
+    const Identity identity(Identity::Of(status));
+
+    if (!m_pRecordFile ||
+        (std::fprintf(m_pRecordFile, "%llu %llu %llu %llu %s\n", identity.m_inode, identity.m_size, identity.m_seconds,
+                      identity.m_nanoseconds, name.c_str()) < 0) ||
+        (0 != std::fflush(m_pRecordFile)) || (0 != fdatasync(fileno(m_pRecordFile))))
+    {
+        error = "cannot add it to the record of the run's files " + this->GetPath(RECORD_FILE_NAME) + ": " +
+                (m_pRecordFile ? std::strerror(errno) : "the record could not be started");
+        return false;
+    }
+
+    return true;
+}
+
+bool RunOutputFolder::WriteFile(const std::string &name, const std::string &content, std::string &error)
+{
+    WorkingFile workingFile;
+    return workingFile.Create(this->GetPath(name), error) && workingFile.Write(content, error) &&
+           this->CommitFile(name, workingFile, error);
+}
+
+bool RunOutputFolder::CommitFile(const std::string &name, WorkingFile &workingFile, std::string &error)
 {
     struct stat status;
 
-    if (!m_pRecordFile || (stat((std::filesystem::path(m_directory) / name).c_str(), &status) != 0))
-        return;
+    if (!(error = this->GetWriteProblem(name)).empty() || !workingFile.Flush(error))
+        return false;
 
-    std::fprintf(m_pRecordFile, "%llu %llu %llu %llu %s\n", static_cast<unsigned long long>(status.st_ino),
-                 static_cast<unsigned long long>(status.st_size), static_cast<unsigned long long>(status.st_mtim.tv_sec),
-                 static_cast<unsigned long long>(status.st_mtim.tv_nsec), name.c_str());
-    std::fflush(m_pRecordFile);
+    if (!workingFile.GetStatus(status))
+    {
+        error = "cannot read the temporary file " + workingFile.GetPath() + ": " + std::strerror(errno);
+        return false;
+    }
+
+    if (!this->Record(name, status, error) || !workingFile.Commit(true, error))
+        return false;
+
+    m_writtenFiles[name] = Identity::Of(status);
+    return true;
 }
 
 void RunOutputFolder::AddIndexEntry(IndexEntry &&entry, const std::string &phoenixFileName)
@@ -138,15 +277,13 @@ bool RunOutputFolder::WriteIndex(const std::string &phoenixFileName, std::string
     }
 
     page += "</table>\n</body>\n</html>\n";
-    const std::string path((std::filesystem::path(m_directory) / INDEX_FILE_NAME).string());
 
-    if (!OutputFile::WriteAtomically(path, page, error))
+    if (!this->WriteFile(INDEX_FILE_NAME, page, error))
     {
-        error = "cannot write the index \"" + path + "\": " + error;
+        error = "cannot write the index \"" + this->GetPath(INDEX_FILE_NAME) + "\": " + error;
         return false;
     }
 
-    this->Record(INDEX_FILE_NAME);
     return true;
 }
 
@@ -158,6 +295,8 @@ void RunOutputFolder::EndRun()
     m_pRecordFile = nullptr;
     m_isStarted = false;
     m_indexEntries.clear();
+    m_writtenFiles.clear();
+    m_lock.Release();
 }
 
 } // namespace kestova

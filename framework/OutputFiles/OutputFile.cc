@@ -93,29 +93,7 @@ void OutputFile::SyncFolderOf(const std::string &path)
 bool OutputFile::WriteAtomically(const std::string &targetPath, const std::string &content, std::string &error)
 {
     WorkingFile workingFile;
-
-    if (!workingFile.Create(targetPath, error))
-        return false;
-
-    std::FILE *const pFile(std::fopen(workingFile.GetOpenPath().c_str(), "wb"));
-
-    if (!pFile)
-    {
-        error = "cannot open the temporary file " + workingFile.GetPath() + ": " + std::strerror(errno);
-        return false;
-    }
-
-    const bool isWritten(std::fwrite(content.data(), 1, content.size(), pFile) == content.size());
-    const int writeErrno(errno);
-    const bool isClosed(std::fclose(pFile) == 0);
-
-    if (!isWritten || !isClosed)
-    {
-        error = "cannot write the temporary file " + workingFile.GetPath() + ": " + std::strerror(isWritten ? errno : writeErrno);
-        return false;
-    }
-
-    return workingFile.Commit(true, error);
+    return workingFile.Create(targetPath, error) && workingFile.Write(content, error) && workingFile.Commit(true, error);
 }
 
 bool OutputFile::CreateDirectories(const std::string &directory, std::string &error)

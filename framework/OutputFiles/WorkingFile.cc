@@ -187,6 +187,27 @@ bool WorkingFile::CreateCopy(const std::string &targetPath, std::string &error)
     return true;
 }
 
+bool WorkingFile::Write(const std::string &content, std::string &error) const
+{
+    for (std::size_t nWritten = 0; nWritten < content.size();)
+    {
+        const ssize_t n(write(m_fd, content.data() + nWritten, content.size() - nWritten));
+
+        if ((n < 0) && (EINTR == errno))
+            continue;
+
+        if (n <= 0)
+        {
+            error = "cannot write the temporary file " + m_path + ": " + ErrnoText((n < 0) ? errno : ENOSPC);
+            return false;
+        }
+
+        nWritten += static_cast<std::size_t>(n);
+    }
+
+    return true;
+}
+
 bool WorkingFile::CutBack(const long long size, std::string &error) const
 {
     if ((size < 0) || (0 != ftruncate(m_fd, static_cast<off_t>(size))))
@@ -309,21 +330,33 @@ void WorkingFile::Close()
 
 void WorkingFile::RemoveStaleBeside(const std::string &targetPath)
 {
-    const std::filesystem::path prefixPath(OutputFile::GetHiddenNameBeside(targetPath, ".tmp-"));
-    const std::string prefix(prefixPath.filename().string());
-    const std::filesystem::path folder(prefixPath.parent_path().empty() ? "." : prefixPath.parent_path());
+    const std::filesystem::path target(targetPath);
+    const std::string targetName(target.filename().string());
+    RemoveStaleIn(target.parent_path().string(), [&targetName](const std::string &name) { return name == targetName; });
+}
+
+void WorkingFile::RemoveStaleIn(const std::string &folder, const std::function<bool(const std::string &targetName)> &isOwnTarget)
+{
+    const std::filesystem::path folderPath(folder.empty() ? "." : folder);
+    const std::string infix(".tmp-");
     std::error_code errorCode;
 
-    for (std::filesystem::directory_iterator entry(folder, errorCode), end; !errorCode && (entry != end);
+    for (std::filesystem::directory_iterator entry(folderPath, errorCode), end; !errorCode && (entry != end);
          entry.increment(errorCode))
     {
+        // ".NAME.tmp-" and mkostemp's six characters, the one dot kept for a hidden NAME (GetHiddenNameBeside).
         const std::string name(entry->path().filename().string());
 
-        // mkostemp's six characters, nothing more: another file that merely starts alike is not one of these.
-        if ((name.size() != prefix.size() + 6) || (0 != name.compare(0, prefix.size(), prefix)))
+        if ((name.size() < 1 + infix.size() + 6) || ('.' != name[0]) ||
+            (0 != name.compare(name.size() - 6 - infix.size(), infix.size(), infix)))
             continue;
 
-        const std::string path((folder / name).string());
+        const std::string hiddenName(name.substr(0, name.size() - 6 - infix.size()));
+
+        if (!isOwnTarget(hiddenName.substr(1)) && !isOwnTarget(hiddenName))
+            continue;
+
+        const std::string path((folderPath / name).string());
         const int fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat openStat, namedStat;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -34,6 +35,9 @@ public:
     /// system can, as on btrfs or XFS). False, with the reason, and nothing left behind, when it cannot be made.
     bool CreateCopy(const std::string &targetPath, std::string &error);
 
+    /// Appends the content to the working file, written through the file this object made.
+    bool Write(const std::string &content, std::string &error) const;
+
     /// Cuts the working file back to its first size bytes (the end of what is whole in it).
     bool CutBack(const long long size, std::string &error) const;
 
@@ -67,9 +71,12 @@ public:
     /// The inode, size and time of change of the working file as it is now (what it will have in place).
     bool GetStatus(struct stat &status) const;
 
-    /// Removes the working files beside the target (".NAME.tmp-*") that an earlier writer left, gone without
+    /// Removes the working files beside the target (".NAME.tmp-XXXXXX") that an earlier writer left, gone without
     /// committing or removing them (killed): only regular files of one link that no live writer holds locked.
     static void RemoveStaleBeside(const std::string &targetPath);
+
+    /// The same for the working files in the folder of every target whose name (in the folder) isOwnTarget accepts.
+    static void RemoveStaleIn(const std::string &folder, const std::function<bool(const std::string &targetName)> &isOwnTarget);
 
 private:
     /// Closes the file, which ends its lock, and leaves it where it is.

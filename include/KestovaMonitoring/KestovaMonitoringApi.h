@@ -89,6 +89,14 @@ public:
     /// display there, "phoenix-events.json", which holds every event of the run.
     static void ViewEvent(const Kestova &kestova);
 
+    /// Claims the instance's monitoring folder for its run before the first event, so that a run that could not write
+    /// its pictures there is refused at once: the folder's lock (".brellis-run-files.lock") is taken until EndRun or
+    /// Release, and each file there of the names that pictures take (event_*.html, index.html, phoenix-events.json)
+    /// must be one that the previous run wrote, as the folder's record names it, for nothing else is ever written over.
+    /// False, with the reason (the lock's holder, or the first file in the way). The first view claims the folder as
+    /// well, when nothing claimed it before.
+    static bool ReserveOutputFolder(const Kestova &kestova, std::string &error);
+
     /// Completes the files that gather the whole run (the Phoenix file); call it when the run's events are over, before
     /// GetNFailedOutputs. Release does it too, for a client that does not.
     static void EndRun(const Kestova &kestova);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,6 +29,15 @@ const std::string GENERATING("<kestova><algorithm type=\"CreateAdditionalCaloHit
 /// An entry per event in the tree "T" of trees.h5.
 const std::string SAVING("<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"AccessLists\"/>"
                          "<algorithm type=\"WriteTree\"><FileName>trees.h5</FileName><TreeName>T</TreeName></algorithm></kestova>\n");
+
+/// Draws the hits of each event into the folder "out", or into the folder the job runs in.
+std::string Drawing(const std::string &folderElement)
+{
+    return "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled>" + folderElement +
+           "<algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>4</NCaloHitsToMake>"
+           "<SetCurrentListToInputList>true</SetCurrentListToInputList></algorithm>"
+           "<algorithm type=\"DisplayLists\"><DisplayCurrentCaloHits>true</DisplayCurrentCaloHits></algorithm></kestova>\n";
+}
 
 /// Fails in its first event: the list it asks for does not exist.
 const std::string FAILING("<kestova><algorithm type=\"AccessLists\"><RequestedCaloHitListName>NoSuchList</RequestedCaloHitListName>"
@@ -75,6 +85,8 @@ protected:
         WriteWholeFile(m_folder / "generating.xml", GENERATING);
         WriteWholeFile(m_folder / "saving.xml", SAVING);
         WriteWholeFile(m_folder / "failing.xml", FAILING);
+        WriteWholeFile(m_folder / "drawing.xml", Drawing("<MonitoringOutputDirectory>out</MonitoringOutputDirectory>"));
+        WriteWholeFile(m_folder / "drawing-here.xml", Drawing(""));
         WriteWholeFile(m_folder / "precious.txt", "the user's own words\n");
         ClientProcess generating({"--config", "generating.xml", "--events", "3", "--write-events", "events.bin"}, m_folder.GetPath());
         ASSERT_EQ(0, generating.Wait()) << generating.GetStderr();
@@ -237,8 +249,8 @@ TEST_F(OutputFileFaults, RunThatWritesNoWholeEventKeepsTheEarlierEventFile)
     // Where there was no file, the run leaves an event file of no events, as it was asked for one.
     EXPECT_EQ(1, this->Run({"--config", "failing.xml", "--events", "3", "--write-events", "new.bin"}, message));
     EXPECT_EQ(0, CountEvents(m_folder / "new.bin"));
-    EXPECT_EQ((std::vector<std::string>{"events.bin", "failing.xml", "generating.xml", "new.bin", "precious.txt", "saving.xml",
-                                        "stderr", "stdout"}),
+    EXPECT_EQ((std::vector<std::string>{"drawing-here.xml", "drawing.xml", "events.bin", "failing.xml", "generating.xml", "new.bin",
+                                        "precious.txt", "saving.xml", "stderr", "stdout"}),
               m_folder.ListFiles());
 }
 
@@ -264,7 +276,77 @@ TEST_F(OutputFileFaults, WorkingFilesLeftByAKilledRunGoWithTheNextRunButNotThose
     close(fd);
 
     EXPECT_EQ((std::vector<std::string>{".events.bin.tmp-a11ve1", ".events.bin.tmp-linked", ".events.bin.tmp-notes.txt",
-                                        "events.bin", "failing.xml", "generating.xml", "precious.txt", "saving.xml", "stderr",
-                                        "stdout", "trees.h5"}),
+                                        "drawing-here.xml", "drawing.xml", "events.bin", "failing.xml", "generating.xml",
+                                        "precious.txt", "saving.xml", "stderr", "stdout", "trees.h5"}),
               m_folder.ListFiles());
+
+    // The same in a monitoring folder, for each kind of file that the run writes there.
+    std::filesystem::create_directory(m_folder / "out");
+
+    for (const std::string name : {".event_0.html.tmp-Kil1ed", ".index.html.tmp-Kil1ed", ".phoenix-events.json.tmp-Kil1ed",
+                                   ".brellis-run-files.tmp-Kil1ed", ".notes.txt.tmp-Kil1ed"})
+        WriteWholeFile(m_folder / ("out/" + name), "left behind");
+
+    EXPECT_EQ(0, this->Run({"--config", "drawing.xml", "--events", "1"}, message)) << message;
+    EXPECT_EQ((std::vector<std::string>{".brellis-run-files", ".notes.txt.tmp-Kil1ed", "event_0.html", "index.html",
+                                        "phoenix-events.json"}),
+              ScratchDirectory::ListFilesOf(m_folder / "out"));
+}
+
+TEST_F(OutputFileFaults, SecondRunIntoAMonitoringFolderIsRefusedBeforeItsFirstEventNamingTheFirst)
+{
+    ClientProcess first({"--config", "drawing.xml", "--events", "999999999"}, m_folder.GetPath());
+
+    for (int i = 0; (i < 1000) && !std::filesystem::exists(m_folder / "out/event_1.html"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    std::string message;
+    EXPECT_EQ(5, this->Run({"--config", "drawing.xml", "--events", "2"}, message));
+    EXPECT_EQ(0u, message.find("brellis-run: monitoring output: drawing.xml: line 1: <MonitoringOutputDirectory>: the "
+                               "monitoring output folder \"out\" cannot be used: another run is writing into it (its lock "
+                               "out/.brellis-run-files.lock is held by process " +
+                               std::to_string(first.GetPid()) + " on "))
+        << message;
+    EXPECT_EQ(1u, std::count(message.begin(), message.end(), '\n')) << message;
+
+    first.Signal(SIGTERM);
+    EXPECT_EQ(128 + SIGTERM, first.Wait()) << first.GetStderr();
+    const std::string summary(first.GetStderr());
+    const std::size_t nEvents(std::stoul(summary.substr(summary.find("brellis-run: ") + 13)));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / ("out/event_" + std::to_string(nEvents - 1) + ".html"))) << summary;
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "out/.brellis-run-files.lock"));
+}
+
+TEST_F(OutputFileFaults, MonitoringFolderHoldingAFileOfThePicturesNamesThatNoRunWroteIsRefusedBeforeTheFirstEvent)
+{
+    // An earlier run's pictures, which the next run takes away.
+    std::string message;
+    ASSERT_EQ(0, this->Run({"--config", "drawing-here.xml", "--events", "2"}, message)) << message;
+
+    for (const std::string name : {"index.html", "event_1.html", "event_5.html", "phoenix-events.json"})
+    {
+        SCOPED_TRACE(name);
+        // In place of one of the earlier run's files, or where it wrote none.
+        if (std::filesystem::exists(m_folder / name))
+            std::filesystem::rename(m_folder / name, m_folder / "kept");
+
+        WriteWholeFile(m_folder / name, "the user's own page\n");
+        EXPECT_EQ(5, this->Run({"--config", "drawing-here.xml", "--events", "8"}, message));
+        EXPECT_EQ("brellis-run: monitoring output: drawing-here.xml: the monitoring output folder \".\" cannot be used: it "
+                  "holds ./" +
+                      name +
+                      ", which no earlier run wrote there (its record .brellis-run-files does not name it as it is), and a "
+                      "run never writes over it: move it away, or give the run a folder of its own\n",
+                  message);
+        EXPECT_EQ("the user's own page\n", ReadWholeFile(m_folder / name));
+        EXPECT_TRUE(std::filesystem::exists(m_folder / "event_0.html"));
+
+        std::filesystem::remove(m_folder / name);
+
+        if (std::filesystem::exists(m_folder / "kept"))
+            std::filesystem::rename(m_folder / "kept", m_folder / name);
+    }
+
+    EXPECT_EQ(0, this->Run({"--config", "drawing-here.xml", "--events", "1"}, message)) << message;
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "event_1.html"));
 }

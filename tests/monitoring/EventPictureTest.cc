@@ -482,3 +482,45 @@ TEST_F(EventPictureTest, ALaterRunTakesAwayTheEarlierRunsFilesAndNothingElse)
     EXPECT_EQ("Hits: 1 calo hits", ReadWholeFile(m_pictureFolder + "/index.html").substr(index.find("Hits: "), 17));
     KestovaMonitoringApi::Release(laterRun.GetKestova());
 }
+
+TEST_F(EventPictureTest, PictureNameHoldingAFileThatTheRunDidNotWriteIsLeftAloneAndLeftOutOfTheIndex)
+{
+    // Someone's file appears at the name of the second picture while the run goes on.
+    const std::string pictureFolder(m_pictureFolder);
+    this->ConfigureWithProbe(
+        [pictureFolder](const Algorithm &algorithm)
+        {
+            if (1 == algorithm.GetKestova().GetEventNumber())
+                WriteWholeFile(pictureFolder + "/event_1.html", "mine");
+
+            const CaloHitList *pCaloHitList(nullptr);
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            KestovaMonitoringApi::VisualizeCaloHits(algorithm.GetKestova(), pCaloHitList, "Hits", GRAY);
+            KestovaMonitoringApi::ViewEvent(algorithm.GetKestova());
+            return STATUS_CODE_SUCCESS;
+        });
+
+    testing::internal::CaptureStderr();
+
+    for (unsigned int event = 0; event < 3; ++event)
+    {
+        this->AddSixHits();
+        ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.ProcessEvent());
+        ASSERT_EQ(STATUS_CODE_SUCCESS, m_harness.Reset());
+    }
+
+    KestovaMonitoringApi::EndRun(m_harness.GetKestova());
+    const std::string message(testing::internal::GetCapturedStderr());
+
+    EXPECT_EQ("KestovaMonitoringApi::ViewEvent: cannot write the picture file \"" + m_pictureFolder +
+                  "/event_1.html\": it holds a file that this run did not write, which is never written over\n",
+              message);
+    EXPECT_EQ(1u, KestovaMonitoringApi::GetNFailedOutputs(m_harness.GetKestova()));
+    EXPECT_EQ("mine", ReadWholeFile(m_pictureFolder + "/event_1.html"));
+
+    const std::string index(ReadWholeFile(m_pictureFolder + "/index.html"));
+    EXPECT_NE(std::string::npos, index.find("href=\"event_0.html\"")) << index;
+    EXPECT_EQ(std::string::npos, index.find("event_1.html")) << index;
+    EXPECT_NE(std::string::npos, index.find("href=\"event_2.html\"")) << index;
+    EXPECT_NE(std::string::npos, index.find("<p>2 event views.")) << index;
+}

@@ -331,7 +331,7 @@ TEST(EventFileDump, NoCutOrDamagedFileCrashesIt)
     }
 }
 
-TEST(EventFileDump, CommandLineItCannotUseIsOneLineAndExitCode2)
+TEST(EventFileDump, BadCommandLineIsOneLineAndExitCode2AndAMissingFileOrAFolderExitCode4)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{}, "brellis-dump: needs the file to dump"},
@@ -356,6 +356,9 @@ TEST(EventFileDump, CommandLineItCannotUseIsOneLineAndExitCode2)
     const DumpRun missing(RunDump(directory, {directory / "no-such.bin"}));
     EXPECT_EQ(4, missing.m_exitCode);
     EXPECT_EQ("brellis-dump: " + (directory / "no-such.bin") + ": no such file\n", missing.m_stderr);
+    const DumpRun folder(RunDump(directory, {directory.GetPath()}));
+    EXPECT_EQ(4, folder.m_exitCode);
+    EXPECT_EQ("brellis-dump: " + directory.GetPath() + ": it is a folder, not a file\n", folder.m_stderr);
 }
 
 TEST(EventFileDump, HelpListsEveryOptionThatItTakesAndTheExitCodes)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 using namespace kestova;
@@ -127,6 +128,15 @@ TEST(TreeFileDump, DamagedOrForeignFileIsOneLineNamingItAndExitCode4)
         SCOPED_TRACE("cut to " + std::to_string(size) + " bytes");
         WriteWholeFile(directory / "cut.h5", whole.substr(0, size));
         const int exitCode(RunDump(directory, {directory / "cut.h5", "--json", "--entries", "all"}).m_exitCode);
+        EXPECT_TRUE((0 == exitCode) || (4 == exitCode)) << exitCode;
+    }
+
+    // The tree-file fuzz target's seed files: foreign and damaged HDF5 files, and one that is no HDF5 file.
+    for (const auto &entry :
+         std::filesystem::directory_iterator(std::string(BRELLIS_SOURCE_DIR) + "/fuzz/corpus/ExistingTreeFileFuzzer"))
+    {
+        SCOPED_TRACE(entry.path().string());
+        const int exitCode(RunDump(directory, {entry.path().string(), "--json", "--entries", "all"}).m_exitCode);
         EXPECT_TRUE((0 == exitCode) || (4 == exitCode)) << exitCode;
     }
 

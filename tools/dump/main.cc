@@ -74,6 +74,14 @@ int main(int argc, char *argv[])
     const std::unique_ptr<DumpPrinter> pPrinter(options.m_isJson ? DumpPrinter::MakeJsonPrinter(out)
                                                                  : DumpPrinter::MakeTextPrinter(out));
 
+    std::error_code errorCode;
+
+    if (std::filesystem::is_directory(options.m_fileName, errorCode))
+    {
+        std::cerr << "brellis-dump: " << ForTerminal(options.m_fileName) << ": it is a folder, not a file" << std::endl;
+        return EXIT_UNREADABLE;
+    }
+
     const FileType fileType(Persistency::DetectFileType(options.m_fileName));
     const bool isEventFile((BINARY == fileType) || (XML == fileType) || !std::filesystem::exists(options.m_fileName));
 

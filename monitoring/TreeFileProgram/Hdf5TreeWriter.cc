@@ -3,6 +3,7 @@
 #include "Hdf5TreeReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace kestova
@@ -15,38 +16,75 @@ const hsize_t SCALAR_CHUNK_SIZE(16384);
 const hsize_t VECTOR_CHUNK_SIZE(4096);
 const std::size_t WRITE_BATCH_SIZE(65536);
 
-const std::uint64_t HASH_START(14695981039346656037ull);
-
-/// Adds bytes to an FNV-1a hash.
-std::uint64_t AddToHash(std::uint64_t hash, const char *const pBytes, const std::size_t nBytes)
+/// A hash of a variable's entries, the same however they come cut into pieces: of each entry its length (for vectors)
+/// and its values' bytes, one after the other, taken eight bytes at a time.
+class EntryHash
 {
-    for (std::size_t i = 0; i < nBytes; ++i)
-        hash = (hash ^ static_cast<unsigned char>(pBytes[i])) * 1099511628211ull;
-
-    return hash;
-}
-
-/// Adds the entries of a variable to a hash of its entries, so that the same entries give the same hash however they
-/// were cut into pieces: for each entry its length (vectors) and its values' bytes.
-std::uint64_t AddEntriesToHash(std::uint64_t hash, const TreeVariable &variable)
-{
-    const std::size_t valueSize(TreeFileProtocol::GetValueSize(variable.GetType()));
-    const char *const pValues(TreeFileProtocol::GetValueBytes(variable));
-
-    if (!variable.IsVector())
-        return AddToHash(hash, pValues, variable.GetNEntries() * valueSize);
-
-    const std::vector<std::uint64_t> &offsets(variable.GetOffsets());
-
-    for (std::size_t i = 0; i < variable.GetNEntries(); ++i)
+public:
+    void Add(const TreeVariable &variable)
     {
-        const std::uint64_t length(offsets[i + 1] - offsets[i]);
-        hash = AddToHash(hash, reinterpret_cast<const char *>(&length), sizeof(length));
-        hash = AddToHash(hash, pValues + offsets[i] * valueSize, length * valueSize);
+        const std::size_t valueSize(TreeFileProtocol::GetValueSize(variable.GetType()));
+        const char *const pValues(TreeFileProtocol::GetValueBytes(variable));
+
+        if (!variable.IsVector())
+        {
+            this->AddBytes(pValues, variable.GetNEntries() * valueSize);
+            return;
+        }
+
+        const std::vector<std::uint64_t> &offsets(variable.GetOffsets());
+
+        for (std::size_t i = 0; i < variable.GetNEntries(); ++i)
+        {
+            const std::uint64_t length(offsets[i + 1] - offsets[i]);
+            this->AddBytes(reinterpret_cast<const char *>(&length), sizeof(length));
+            this->AddBytes(pValues + offsets[i] * valueSize, length * valueSize);
+        }
     }
 
-    return hash;
-}
+    bool operator==(const EntryHash &other) const
+    {
+        return (m_hash == other.m_hash) && (m_carry == other.m_carry) && (m_nBytes == other.m_nBytes);
+    }
+
+private:
+    void AddWord(const std::uint64_t word)
+    {
+        m_hash ^= word * 0x9e3779b97f4a7c15ull;
+        m_hash = ((m_hash << 27) | (m_hash >> 37)) * 0xc2b2ae3d27d4eb4full;
+    }
+
+    void AddByte(const char byte)
+    {
+        m_carry |= std::uint64_t(static_cast<unsigned char>(byte)) << (8 * (m_nBytes++ % 8));
+
+        if (0 == m_nBytes % 8)
+        {
+            this->AddWord(m_carry);
+            m_carry = 0;
+        }
+    }
+
+    void AddBytes(const char *pBytes, std::size_t nBytes)
+    {
+        for (; (nBytes > 0) && (0 != m_nBytes % 8); ++pBytes, --nBytes)
+            this->AddByte(*pBytes);
+
+        for (; nBytes >= 8; pBytes += 8, nBytes -= 8, m_nBytes += 8)
+        {
+            std::uint64_t word(0);
+            std::memcpy(&word, pBytes, sizeof(word));
+            this->AddWord(word);
+        }
+
+        for (; nBytes > 0; ++pBytes, --nBytes)
+            this->AddByte(*pBytes);
+    }
+
+    std::uint64_t m_hash = 0x243f6a8885a308d3ull;
+    std::uint64_t m_carry = 0;
+    std::uint64_t m_nBytes = 0;
+};
 
 hid_t GetMemoryType(const TreeVariable::Type type)
 {
@@ -137,14 +175,15 @@ struct OpenVariable
     Hdf5Handle m_creationProperties;
     Hdf5Handle m_dataset;
     std::uint64_t m_nWritten = 0;
-    std::uint64_t m_hash = HASH_START;
+    EntryHash m_hash;
     bool m_isDone = false;
 };
 
 struct Hdf5TreeWriter::OpenTree
 {
-    OpenTree(const TreeDescription &tree) :
+    OpenTree(const TreeDescription &tree, const bool isHashed) :
         m_tree(tree),
+        m_isHashed(isHashed),
         m_groupProperties(H5Pcreate(H5P_GROUP_CREATE), H5Pclose),
         m_group(-1, H5Gclose),
         m_attributeSpace(-1, H5Sclose),
@@ -157,6 +196,7 @@ struct Hdf5TreeWriter::OpenTree
     bool Write(const std::size_t index, const TreeVariable &values, std::string &error);
 
     TreeDescription m_tree;
+    bool m_isHashed; ///< the entries are hashed, to be compared with those read back
     Hdf5Handle m_groupProperties;
     Hdf5Handle m_group;
     Hdf5Handle m_attributeSpace;
@@ -168,7 +208,7 @@ struct Hdf5TreeWriter::OpenTree
 struct Hdf5TreeWriter::WrittenTree
 {
     TreeDescription m_tree;
-    std::map<std::string, std::uint64_t> m_hashes;
+    std::map<std::string, EntryHash> m_hashes;
 };
 
 bool Hdf5TreeWriter::OpenTree::StartVariable(const std::size_t index, std::string &error)
@@ -256,7 +296,9 @@ bool Hdf5TreeWriter::OpenTree::Write(const std::size_t index, const TreeVariable
     }
 
     open.m_nWritten += nEntries;
-    open.m_hash = AddEntriesToHash(open.m_hash, values);
+
+    if (m_isHashed)
+        open.m_hash.Add(values);
 
     if (open.m_nWritten == m_tree.m_nEntries)
     {
@@ -371,7 +413,7 @@ bool Hdf5TreeWriter::BeginTree(const TreeDescription &tree, const Heartbeat &hea
         }
     }
 
-    auto pTree(std::make_unique<OpenTree>(tree));
+    auto pTree(std::make_unique<OpenTree>(tree, m_isUpdate));
 
     if (pTree->m_groupProperties.IsValid() && (H5Pset_obj_track_times(pTree->m_groupProperties.Get(), 0) >= 0))
         pTree->m_group.Reset(H5Gcreate2(fileId, name.c_str(), H5P_DEFAULT, pTree->m_groupProperties.Get(), H5P_DEFAULT));
@@ -505,7 +547,7 @@ bool Hdf5TreeWriter::ReadsBack(const Heartbeat &heartbeat, std::string &error) c
             return false;
         }
 
-        std::map<std::string, std::uint64_t> hashes;
+        std::map<std::string, EntryHash> hashes;
         const auto isSameVariable = [&](const VariableDescription &variable)
         {
             const auto iter(std::find_if(written.m_tree.m_variables.begin(), written.m_tree.m_variables.end(),
@@ -518,7 +560,7 @@ bool Hdf5TreeWriter::ReadsBack(const Heartbeat &heartbeat, std::string &error) c
                     std::all_of(tree.m_variables.begin(), tree.m_variables.end(), isSameVariable));
 
         for (const VariableDescription &variable : tree.m_variables)
-            hashes[variable.m_name] = HASH_START;
+            hashes[variable.m_name] = EntryHash();
 
         Hdf5TreeReader reader(file.Get(), tree);
 
@@ -534,7 +576,7 @@ bool Hdf5TreeWriter::ReadsBack(const Heartbeat &heartbeat, std::string &error) c
             }
 
             for (const TreeVariable &variable : batch.GetVariables())
-                hashes[variable.GetName()] = AddEntriesToHash(hashes[variable.GetName()], variable);
+                hashes[variable.GetName()].Add(variable);
 
             heartbeat();
         }

@@ -56,6 +56,15 @@ bool GiveModeAndOwnerOfTarget(const int fd, const std::string &targetPath, std::
     return isOwnerKept;
 }
 
+/// The path that opens the very file open at fd: its /proc/self/fd entry, or its name where /proc is not mounted.
+std::string OpenPathOf(const int fd, const std::string &path)
+{
+    const std::string fdPath("/proc/self/fd/" + std::to_string(fd));
+    struct stat fdStat, fileStat;
+    return ((0 == stat(fdPath.c_str(), &fdStat)) && (0 == fstat(fd, &fileStat)) && (fdStat.st_ino == fileStat.st_ino)) ? fdPath
+                                                                                                                      : path;
+}
+
 /// Copies the whole of one open file into another: shared blocks where the file system has them, else copy_file_range,
 /// else reading and writing.
 bool CopyFileContents(const int sourceFd, const int targetFd, std::string &error)
@@ -150,11 +159,7 @@ bool WorkingFile::Create(const std::string &targetPath, std::string &error)
     m_fd = fd;
     m_path = buffer.data();
     m_targetPath = targetPath;
-    const std::string fdPath("/proc/self/fd/" + std::to_string(fd));
-    struct stat fdStat, fileStat;
-    m_openPath = ((0 == stat(fdPath.c_str(), &fdStat)) && (0 == fstat(fd, &fileStat)) && (fdStat.st_ino == fileStat.st_ino))
-                     ? fdPath
-                     : m_path;
+    m_openPath = OpenPathOf(fd, m_path);
     m_isKept = false;
     return true;
 }
@@ -305,8 +310,7 @@ bool WorkingFile::AdoptReplacement(std::string &error)
     (void)LockWholeFile(fd, F_WRLCK);
     close(m_fd);
     m_fd = fd;
-    const std::string fdPath("/proc/self/fd/" + std::to_string(fd));
-    m_openPath = (m_openPath == m_path) ? m_path : fdPath;
+    m_openPath = OpenPathOf(fd, m_path);
     return true;
 }
 

@@ -62,7 +62,6 @@ public:
 
     bool IsCreated() const { return !m_path.empty(); }
     const std::string &GetPath() const { return m_path; }
-    const std::string &GetTargetPath() const { return m_targetPath; }
 
     /// A path that opens the very file this object made, whatever is put at its name meanwhile (/proc/self/fd/N, or
     /// the name itself where /proc is not mounted).

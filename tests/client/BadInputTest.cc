@@ -1,4 +1,5 @@
 #include "ClientProcess.h"
+#include "EventFileCount.h"
 #include "FrameworkHarness.h"
 #include "ScratchDirectory.h"
 #include "TreeFileReader.h"
@@ -38,27 +39,6 @@ std::string WithTree(const std::string &fileName, const std::string &treeName)
     return "<kestova><IsMonitoringEnabled>true</IsMonitoringEnabled><algorithm type=\"AccessLists\"/><algorithm "
            "type=\"WriteTree\"><FileName>" +
            fileName + "</FileName><TreeName>" + treeName + "</TreeName></algorithm></kestova>\n";
-}
-
-/// The events of an event file, read to its clean end; -1 if it does not end cleanly.
-template <typename Reader = BinaryFileReader>
-int CountEvents(const std::string &fileName)
-{
-    FrameworkHarness harness;
-    Reader reader(fileName);
-    int nEvents(0);
-
-    for (StatusCode statusCode = reader.ReadEvent(harness.GetKestova()); STATUS_CODE_NOT_FOUND != statusCode;
-         statusCode = reader.ReadEvent(harness.GetKestova()))
-    {
-        if (STATUS_CODE_SUCCESS != statusCode)
-            return -1;
-
-        ++nEvents;
-        (void)harness.Reset();
-    }
-
-    return nEvents;
 }
 
 std::size_t CountLines(const std::string &text)

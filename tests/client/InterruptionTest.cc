@@ -1,4 +1,5 @@
 #include "ClientProcess.h"
+#include "EventFileCount.h"
 #include "FrameworkHarness.h"
 #include "ScratchDirectory.h"
 #include "TreeFileReader.h"
@@ -31,26 +32,6 @@ const std::string LONG_RUN_CONFIGURATION(
     "<algorithm type=\"WriteTree\"><FileName>trees.h5</FileName><TreeName>T</TreeName></algorithm></kestova>\n");
 
 const std::vector<std::string> LONG_RUN{"--config", "run.xml", "--events", "999999999", "--write-events", "events.bin"};
-
-/// The events of a binary event file, read to its clean end; -1 if it does not end cleanly.
-int CountEvents(const std::string &fileName)
-{
-    FrameworkHarness harness;
-    BinaryFileReader reader(fileName);
-    int nEvents(0);
-
-    for (StatusCode statusCode = reader.ReadEvent(harness.GetKestova()); STATUS_CODE_NOT_FOUND != statusCode;
-         statusCode = reader.ReadEvent(harness.GetKestova()))
-    {
-        if (STATUS_CODE_SUCCESS != statusCode)
-            return -1;
-
-        ++nEvents;
-        (void)harness.Reset();
-    }
-
-    return nEvents;
-}
 
 /// The number of events in a Phoenix file, which must parse and hold "Event 0", "Event 1"... in order; -1 otherwise.
 int CountPhoenixEvents(const std::string &fileName)

@@ -1,9 +1,7 @@
 #include "ClientProcess.h"
-#include "FrameworkHarness.h"
+#include "EventFileCount.h"
 #include "ScratchDirectory.h"
 #include "TreeFileReader.h"
-
-#include "Persistency/BinaryFileReader.h"
 
 #include <gtest/gtest.h>
 
@@ -42,25 +40,6 @@ std::string Drawing(const std::string &folderElement)
 /// Fails in its first event: the list it asks for does not exist.
 const std::string FAILING("<kestova><algorithm type=\"AccessLists\"><RequestedCaloHitListName>NoSuchList</RequestedCaloHitListName>"
                           "</algorithm></kestova>\n");
-
-int CountEvents(const std::string &fileName)
-{
-    FrameworkHarness harness;
-    BinaryFileReader reader(fileName);
-    int nEvents(0);
-
-    for (StatusCode statusCode = reader.ReadEvent(harness.GetKestova()); STATUS_CODE_NOT_FOUND != statusCode;
-         statusCode = reader.ReadEvent(harness.GetKestova()))
-    {
-        if (STATUS_CODE_SUCCESS != statusCode)
-            return -1;
-
-        ++nEvents;
-        (void)harness.Reset();
-    }
-
-    return nEvents;
-}
 
 /// Sets an environment variable for the programs started while it lives.
 class EnvironmentSetting

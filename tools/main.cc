@@ -26,7 +26,11 @@ const char *const
           "line naming the file and why, and nothing is written.\n"
           "OUTPUT must not exist yet: it is written under a temporary name and takes its name only when complete.\n"
           "\n"
-          "Exit codes: 0 merged; 2 bad command line; 4 a slice cannot be read or OUTPUT cannot be written.\n");
+          "KESTOVA_TREE_SAVE_TIMEOUT in the environment sets the seconds that a tree save may go without progress\n"
+          "(default 30).\n"
+          "\n"
+          "Exit codes: 0 merged; 2 bad command line or KESTOVA_TREE_SAVE_TIMEOUT; 4 a slice cannot be read or OUTPUT\n"
+          "cannot be written.\n");
 
 } // namespace
 
@@ -44,6 +48,15 @@ int main(int argc, char *argv[])
     {
         std::cerr << "brellis-merge-slices: needs the output file and at least one slice file (see brellis-merge-slices --help)"
                   << std::endl;
+        return 2;
+    }
+
+    // Tree files are merged by tree saves, whose time limit comes from the environment.
+    const std::string timeoutProblem(kestova::KestovaMonitoringApi::GetTreeSaveTimeoutProblem());
+
+    if (!timeoutProblem.empty())
+    {
+        std::cerr << "brellis-merge-slices: " << timeoutProblem << std::endl;
         return 2;
     }
 

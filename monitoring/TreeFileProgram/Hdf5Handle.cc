@@ -53,6 +53,24 @@ std::string OneLineDetail(const std::string &detail)
 
 } // namespace
 
+hid_t GetNativeType(const TreeVariable::Type type)
+{
+    switch (type)
+    {
+    case TreeVariable::INT:
+    case TreeVariable::INT_VECTOR:
+        return H5T_NATIVE_INT32;
+    case TreeVariable::FLOAT:
+    case TreeVariable::FLOAT_VECTOR:
+        return H5T_NATIVE_FLOAT;
+    case TreeVariable::DOUBLE:
+    case TreeVariable::DOUBLE_VECTOR:
+        return H5T_NATIVE_DOUBLE;
+    }
+
+    return H5T_NATIVE_INT32;
+}
+
 std::string DescribeHdf5Failure(const std::string &what)
 {
     std::string detail;

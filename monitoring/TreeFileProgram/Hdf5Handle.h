@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TreeVariable.h"
+
 #include <hdf5.h>
 
 #include <functional>
@@ -45,6 +47,9 @@ private:
     hid_t m_id;
     herr_t (*m_pClose)(hid_t);
 };
+
+/// The type in this machine's memory of a value of the variable's base type (int32, float or double).
+hid_t GetNativeType(const TreeVariable::Type type);
 
 /// What failed and, where libhdf5's error stack says more, why, in one line; the stack is cleared.
 std::string DescribeHdf5Failure(const std::string &what);

@@ -38,24 +38,6 @@ bool GetLinkNames(const hid_t groupId, std::vector<std::string> &names, std::str
     return true;
 }
 
-hid_t GetNativeType(const TreeVariable::Type type)
-{
-    switch (type)
-    {
-    case TreeVariable::INT:
-    case TreeVariable::INT_VECTOR:
-        return H5T_NATIVE_INT32;
-    case TreeVariable::FLOAT:
-    case TreeVariable::FLOAT_VECTOR:
-        return H5T_NATIVE_FLOAT;
-    case TreeVariable::DOUBLE:
-    case TreeVariable::DOUBLE_VECTOR:
-        return H5T_NATIVE_DOUBLE;
-    }
-
-    return H5T_NATIVE_INT32;
-}
-
 /// The variable type of a dataset's element type: a 32-bit integer, a float, a double, or a variable-length array of one.
 bool GetVariableType(const hid_t fileType, TreeVariable::Type &type)
 {

@@ -86,24 +86,6 @@ private:
     std::uint64_t m_nBytes = 0;
 };
 
-hid_t GetMemoryType(const TreeVariable::Type type)
-{
-    switch (type)
-    {
-    case TreeVariable::INT:
-    case TreeVariable::INT_VECTOR:
-        return H5T_NATIVE_INT32;
-    case TreeVariable::FLOAT:
-    case TreeVariable::FLOAT_VECTOR:
-        return H5T_NATIVE_FLOAT;
-    case TreeVariable::DOUBLE:
-    case TreeVariable::DOUBLE_VECTOR:
-        return H5T_NATIVE_DOUBLE;
-    }
-
-    return H5T_NATIVE_INT32;
-}
-
 hid_t GetFileType(const TreeVariable::Type type)
 {
     switch (type)
@@ -157,7 +139,7 @@ struct OpenVariable
 {
     explicit OpenVariable(const VariableDescription &variable, const hsize_t nEntries) :
         m_isVector(variable.m_type >= TreeVariable::INT_VECTOR),
-        m_memoryType(m_isVector ? H5Tvlen_create(GetMemoryType(variable.m_type)) : H5Tcopy(GetMemoryType(variable.m_type)),
+        m_memoryType(m_isVector ? H5Tvlen_create(GetNativeType(variable.m_type)) : H5Tcopy(GetNativeType(variable.m_type)),
                      H5Tclose),
         m_fileType(m_isVector ? H5Tvlen_create(GetFileType(variable.m_type)) : H5Tcopy(GetFileType(variable.m_type)), H5Tclose),
         m_fileSpace(H5Screate_simple(1, &nEntries, &UNLIMITED), H5Sclose),

@@ -69,17 +69,21 @@ void AppendJsonNumber(std::string &out, const T value)
         out += '0';
 }
 
-/// Appends each value of the list (up to nShown of them) with the separator between, as append writes it.
+/// Appends each value of a list or a vector (up to nShown of them) with the separator between, as append writes it.
 template <typename APPEND>
 void AppendListValues(std::string &out, const DumpValue &list, const std::size_t nShown, const char *const separator,
                       const APPEND &append)
 {
-    for (std::size_t i = 0; i < std::min(nShown, list.m_nListValues); ++i)
+    const bool isVector(DumpValue::VECTOR == list.m_kind);
+
+    for (std::size_t i = 0; i < std::min(nShown, isVector ? 3 : list.m_nListValues); ++i)
     {
         if (i > 0)
             out += separator;
 
-        if (DumpValue::INTEGER == list.m_listKind)
+        if (isVector)
+            append(out, list.m_vector[i]);
+        else if (DumpValue::INTEGER == list.m_listKind)
             append(out, static_cast<const std::int32_t *>(list.m_pListValues)[i]);
         else if (DumpValue::FLOAT == list.m_listKind)
             append(out, static_cast<const float *>(list.m_pListValues)[i]);
@@ -114,18 +118,9 @@ void AppendJson(std::string &out, const DumpValue &value)
         AppendJsonString(out, value.m_text);
         break;
     case DumpValue::VECTOR:
-        out += '[';
-        AppendJsonNumber(out, value.m_vector[0]);
-        out += ',';
-        AppendJsonNumber(out, value.m_vector[1]);
-        out += ',';
-        AppendJsonNumber(out, value.m_vector[2]);
-        out += ']';
-        break;
     case DumpValue::LIST:
         out += '[';
-        AppendListValues(out, value, value.m_nListValues, ",",
-                         [](std::string &text, const auto number) { AppendJsonNumber(text, number); });
+        AppendListValues(out, value, SIZE_MAX, ",", [](std::string &text, const auto number) { AppendJsonNumber(text, number); });
         out += ']';
         break;
     }
@@ -159,11 +154,7 @@ void AppendText(std::string &out, const DumpValue &value)
         break;
     case DumpValue::VECTOR:
         out += '(';
-        AppendSixDigits(out, value.m_vector[0]);
-        out += ", ";
-        AppendSixDigits(out, value.m_vector[1]);
-        out += ", ";
-        AppendSixDigits(out, value.m_vector[2]);
+        AppendListValues(out, value, 3, ", ", [](std::string &text, const float number) { AppendSixDigits(text, number); });
         out += ')';
         break;
     case DumpValue::LIST:

@@ -17,7 +17,6 @@ mergedDir=${MERGED_DIR:-merged}
 merge=${BRELLIS_MERGE_SLICES:-brellis-merge-slices}
 
 fail() { echo "merge-slices.sh: $*" >&2; exit 1; }
-value() { sed -n "s/^$1 //p" "$2" 2>/dev/null | head -n 1; }
 
 [ ! -e "$mergedDir" ] || fail "$mergedDir exists; the merged outputs go only into a new folder"
 [ -d "$slicesDir" ] || fail "no folder $slicesDir"
@@ -26,61 +25,73 @@ value() { sed -n "s/^$1 //p" "$2" 2>/dev/null | head -n 1; }
 tasks=$(ls "$slicesDir" | sed -n 's/^slice-\([0-9][0-9]*\)$/\1/p' | sort -n)
 [ -n "$tasks" ] || fail "no slice folders in $slicesDir"
 
-job="" lastTask=""
-for number in $tasks; do
-    job=${job:-$(value job "$slicesDir/slice-$number/task.txt")}
-    lastTask=${lastTask:-$(value last-task "$slicesDir/slice-$number/task.txt")}
-done
-logOf() { [ -n "$job" ] && echo "slurm-${job}_$1.out" || echo "its standard error"; }
+# The tasks' files are read in one pass of awk (an array may have tens of thousands of tasks): value(KEY, FILE) is the
+# text after "KEY " on the file's first line that starts so, "" without one, and "\001" when there is no such file.
+survey() {
+    echo "$tasks" | awk -v dir="$slicesDir" -v job="$job" -v lastTask="$lastTask" -v mode="$1" -v name="${2:-}" '
+        function value(key, file,   line, found, status) {
+            found = ""
+            while ((status = (getline line < file)) > 0)
+                if (index(line, key " ") == 1) { found = substr(line, length(key) + 2); break }
+            close(file)
+            return (status < 0) ? "\001" : found
+        }
+        function logOf(task) { return (job != "") ? "slurm-" job "_" task ".out" : "its standard error" }
+        function neverRan(task) { printf "task %d never ran (no folder %s/slice-%04d); see %s\n", task, dir, task, logOf(task); failed = 1; exit 1 }
+        function quoted(text) { gsub(/\047/, "\047\\\047\047", text); return " \047" text "\047" }
+        {
+            task = $1 + 0
+            folder = dir "/slice-" $1
+            record = folder "/events.bin.slice"
+            if (mode == "check") {
+                if (task != NR - 1) neverRan(NR - 1)
+                logName = value("log", folder "/task.txt")
+                if (logName == "" || logName == "\001") logName = logOf(task)
+                outcome = value("outcome", record)
+                if (outcome == "\001") { printf "task %d failed: it left no slice record (%s); see %s and %s/stdout.txt\n", task, record, logName, folder; failed = 1; exit 1 }
+                if (outcome != "complete") { printf "task %d failed: %s (its record %s); see %s and %s/stdout.txt\n", task, outcome, record, logName, folder; failed = 1; exit 1 }
+            } else if (mode == "files") {
+                # A slice without the file must be empty (a task past the end of the input); one with events that lacks
+                # it is passed on, for brellis-merge-slices to refuse as missing.
+                if (value("outcome", folder "/" name ".slice") != "\001" || value("events", record) != "0")
+                    printf "%s", quoted(folder "/" name)
+            } else {
+                print folder "/" name
+            }
+        }
+        END {
+            if (failed) exit 1
+            if (mode == "check" && lastTask != "" && lastTask + 0 >= NR) neverRan(NR)
+        }'
+}
+
+job=$(cat "$slicesDir"/slice-*/task.txt 2>/dev/null | sed -n 's/^job //p' | head -n 1)
+lastTask=$(cat "$slicesDir"/slice-*/task.txt 2>/dev/null | sed -n 's/^last-task //p' | head -n 1)
 
 # Every task from 0 on must have run to its end: its event file's record says so.
-expected=0
-for number in $tasks; do
-    task=$(echo "$number" | sed 's/^0*//')
-    task=${task:-0}
-    [ "$task" -eq "$expected" ] || fail "task $expected never ran (no folder $slicesDir/slice-$(printf '%04d' "$expected")); see $(logOf "$expected")"
-    folder=$slicesDir/slice-$number
-    log=$(value log "$folder/task.txt")
-    log=${log:-$(logOf "$task")}
-    record=$folder/events.bin.slice
-    [ -f "$record" ] || fail "task $task failed: it left no slice record ($record); see $log and $folder/stdout.txt"
-    outcome=$(value outcome "$record")
-    [ "$outcome" = complete ] || fail "task $task failed: $outcome (its record $record); see $log and $folder/stdout.txt"
-    expected=$((task + 1))
-done
-[ -z "$lastTask" ] || [ "$lastTask" -lt "$expected" ] ||
-    fail "task $expected never ran (no folder $slicesDir/slice-$(printf '%04d' "$expected")); see $(logOf "$expected")"
+problem=$(survey check) || fail "$problem"
 
 # Everything is written into a folder of its own, which takes the name only once complete.
 work=$(mktemp -d "$mergedDir.tmp-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The files of one name, slice after slice; a slice without it must be empty (a task past the end of the input), and a
-# slice with events that lacks it is passed on, for brellis-merge-slices to refuse as missing.
+# The files of one name, slice after slice.
 mergeFiles() {
-    name=$1 output=$2
-    set --
-    for number in $tasks; do
-        file=$slicesDir/slice-$number/$name
-        if [ -e "$file" ] || [ "$(value events "$slicesDir/slice-$number/events.bin.slice")" != 0 ]; then
-            set -- "$@" "$file"
-        fi
-    done
-    [ $# -gt 0 ] || return 0
-    "$merge" "$output" "$@"
+    output=$2
+    eval "set -- $(survey files "$1")"
+    [ $# -eq 0 ] || "$merge" "$output" "$@"
 }
 
 mergeFiles events.bin "$work/events.bin"
 
 # The tree files: each file that a slice wrote a record beside, other than the event file.
-for number in $tasks; do
-    (cd "$slicesDir/slice-$number" && find . -name '*.slice' ! -path ./events.bin.slice) | sed 's|^\./||; s|\.slice$||'
-done | sort -u > "$work/.tree-files"
+(cd "$slicesDir" && find . -mindepth 2 -name '*.slice' -path './slice-*' ! -path './slice-*/events.bin.slice') | sed 's|^\./slice-[0-9]*/||; s|\.slice$||' |
+    sort -u > "$work/.tree-files"
 while IFS= read -r treeFile; do
     mergeFiles "$treeFile" "$work/$(basename "$treeFile")"
 done < "$work/.tree-files"
 rm -f "$work/.tree-files"
 
-for number in $tasks; do cat "$slicesDir/slice-$number/stdout.txt"; done > "$work/stdout.txt"
+survey paths stdout.txt | xargs -d '\n' cat > "$work/stdout.txt"
 mv "$work" "$mergedDir"
 trap - EXIT

@@ -93,5 +93,6 @@ done < "$work/.tree-files"
 rm -f "$work/.tree-files"
 
 survey paths stdout.txt | xargs -d '\n' cat > "$work/stdout.txt"
-mv "$work" "$mergedDir"
+# -T: a folder of that name made meanwhile is never entered (an empty one is replaced, any other refused).
+mv -T "$work" "$mergedDir"
 trap - EXIT

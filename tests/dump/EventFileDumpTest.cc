@@ -392,6 +392,6 @@ TEST(EventFileDump, HelpListsEveryOptionThatItTakesAndTheExitCodes)
 
     EXPECT_EQ(5u, nOptions) << help.m_stdout;
 
-    for (const char *const code : {"0 the file", "2 bad command line", "4 the file cannot be read"})
+    for (const char *const code : {"0 the file was read whole", "2 bad command line", "4 the file"})
         EXPECT_NE(std::string::npos, help.m_stdout.find(code)) << code;
 }

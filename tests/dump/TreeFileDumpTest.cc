@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -143,4 +144,13 @@ TEST(TreeFileDump, DamagedOrForeignFileIsOneLineNamingItAndExitCode4)
     const DumpRun events(RunDump(directory, {wholeFileName, "--events", "2"}));
     EXPECT_EQ(2, events.m_exitCode);
     EXPECT_EQ(0u, events.m_stderr.find("brellis-dump: --events chooses the events of an event file; ")) << events.m_stderr;
+
+    // The reading's time limit, as a tree save's.
+    setenv("KESTOVA_TREE_SAVE_TIMEOUT", "abc", 1);
+    const DumpRun timeout(RunDump(directory, {wholeFileName}));
+    unsetenv("KESTOVA_TREE_SAVE_TIMEOUT");
+    EXPECT_EQ(2, timeout.m_exitCode);
+    EXPECT_EQ(0u, timeout.m_stderr.find("brellis-dump: KESTOVA_TREE_SAVE_TIMEOUT=\"abc\" is not a number of seconds"))
+        << timeout.m_stderr;
+    EXPECT_EQ(1u, Lines(timeout.m_stderr).size()) << timeout.m_stderr;
 }

@@ -109,9 +109,11 @@ std::string GetDumpUsage()
            "                the tables; a damaged file gives what was read before the fault and its \"error\"\n"
            "  -h, --help    show this text\n"
            "An option's value may follow it after \"=\" (--entries=10).\n"
+           "KESTOVA_TREE_SAVE_TIMEOUT in the environment sets the seconds that the reading of a tree file may go\n"
+           "without progress (default 30).\n"
            "\n"
-           "Exit codes: 0 the file was read whole; 2 bad command line; 4 the file cannot be read or is damaged\n"
-           "(one line on standard error names the file and the fault).\n";
+           "Exit codes: 0 the file was read whole; 2 bad command line or KESTOVA_TREE_SAVE_TIMEOUT; 4 the file\n"
+           "cannot be read or is damaged (one line on standard error names the file and the fault).\n";
 }
 
 } // namespace brellis_dump

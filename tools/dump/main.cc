@@ -3,6 +3,7 @@
 #include "EventFileDump.h"
 #include "TreeFileDump.h"
 
+#include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "Persistency/Persistency.h"
 
 #include <filesystem>
@@ -89,6 +90,15 @@ int main(int argc, char *argv[])
     {
         std::cerr << "brellis-dump: --events chooses the events of an event file; " << ForTerminal(options.m_fileName)
                   << " is no event file (the entries of a tree file are chosen with --skip and --entries)" << std::endl;
+        return EXIT_USAGE;
+    }
+
+    // The program that reads tree files works under the time limit of tree saves, which comes from the environment.
+    const std::string timeoutProblem(isEventFile ? std::string() : kestova::KestovaMonitoringApi::GetTreeSaveTimeoutProblem());
+
+    if (!timeoutProblem.empty())
+    {
+        std::cerr << "brellis-dump: " << ForTerminal(timeoutProblem) << std::endl;
         return EXIT_USAGE;
     }
 

@@ -40,6 +40,46 @@ def medians(command, cwd, runs):
     return tuple(statistics.median(r[i] for r in results) for i in range(3))
 
 
+def measure_gaps(program, folder, no_algorithms, arguments):
+    """The peak memory of reading two small XML events with a long gap between them: white space, or a comment."""
+    small = os.path.join(folder, "small-events.xml")
+    make_small = os.path.join(folder, "make-small.xml")
+
+    with open(make_small, "w") as file:
+        file.write("<kestova><IsMonitoringEnabled>false</IsMonitoringEnabled>"
+                   "<algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>100</NCaloHitsToMake>"
+                   "<SetCurrentListToInputList>true</SetCurrentListToInputList></algorithm></kestova>\n")
+
+    run([program, "--config", make_small, "--events", "2", "--write-events", small], folder)
+    _, _, plain_mib = medians([program, "--config", no_algorithms, "--input", small], folder, arguments.runs)
+    text = open(small, "rb").read()
+    split = text.index(b"</Event>\n") + len(b"</Event>\n")
+    print()
+    print("Two events of 100 hits with a gap of %d MiB between them, read through brellis-run (medians of %d runs): "
+          "%.1f MiB peak without the gap" % (arguments.gap_mib, arguments.runs, plain_mib))
+    print()
+    print("| gap | peak RSS MiB | above the file without the gap MiB |")
+    print("|---|---:|---:|")
+    chunk = b" " * (1 << 20)
+
+    for kind, opening, closing in (("white space", b"", b""), ("comment", b"<!--", b"-->")):
+        gapped = os.path.join(folder, "gapped-events.xml")
+
+        with open(gapped, "wb") as file:
+            file.write(text[:split] + opening)
+
+            for _ in range(arguments.gap_mib):
+                file.write(chunk)
+
+            file.write(closing + text[split:])
+
+        _, _, mib = medians([program, "--config", no_algorithms, "--input", gapped], folder, arguments.runs)
+        print("| %s | %.1f | %.1f |" % (kind, mib, mib - plain_mib))
+        os.remove(gapped)
+
+    os.remove(small)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("brellis_run", help="the brellis-run program")
@@ -47,6 +87,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="runs of each case (default 5)")
     parser.add_argument("--folder", help="where the files go (default: a new temporary folder)")
     parser.add_argument("--formats", default="binary,XML", help="the formats measured (default binary,XML)")
+    parser.add_argument("--gap-mib", type=int, default=400,
+                        help="MiB of white space, and of comment, between two XML events read (default 400; 0: none)")
     arguments = parser.parse_args()
 
     folder = arguments.folder or tempfile.mkdtemp(prefix="brellis-event-files-")
@@ -101,6 +143,9 @@ def main():
                   (kind, direction, megabytes, rate, clock_rate, mib, base_mib, mib - base_mib, "met" if met else "MISSED"))
 
         os.remove(events)
+
+    if "XML" in arguments.formats.split(",") and arguments.gap_mib > 0:
+        measure_gaps(program, folder, no_algorithms, arguments)
 
     print()
     print("base: the run that makes the hits without writing them, %.2f s CPU (%.2f s on the clock); a run of no "

@@ -37,11 +37,12 @@ cmake --build build-sanitize || fail
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" || fail
 
 step "build and run the tests of instances on several threads with ThreadSanitizer"
-# Only what those tests run is built: the framework's tests of instances side by side, and brellis-run --threads.
+# Only what those tests run is built: the framework's tests of instances side by side and of one list searched from
+# several threads, and brellis-run --threads.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLIS_BUILD_TESTS=ON -DBRELLIS_SANITIZE_THREAD=ON || fail
 cmake --build build-tsan --target FrameworkTests ClientTests brellis-run || fail
 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-    -R '^(ConcurrentInstances|ThreadedRun)\.' --no-tests=error || fail
+    -R '^(ConcurrentInstances|ThreadedRun)\.|^ProximitySearch\.SearchesOfOneListFromSeveralThreads' --no-tests=error || fail
 
 step "valgrind memcheck of the default example chain"
 scratch=$(mktemp -d)

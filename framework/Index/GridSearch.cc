@@ -33,7 +33,7 @@ GridSearch<T>::GridSearch(const PositionGrid<T> &grid, const CartesianVector &po
     m_position(position),
     m_pObjectToSkip(pObjectToSkip),
     m_bestDistanceSquared(limitSquared),
-    m_query{position.GetX(), position.GetY(), position.GetZ()},
+    m_query{grid.FromOrigin(position, 0), grid.FromOrigin(position, 1), grid.FromOrigin(position, 2)},
     m_centre{centre.m_i, centre.m_j, centre.m_k},
     m_occupiedMin{grid.GetOccupiedMin().m_i, grid.GetOccupiedMin().m_j, grid.GetOccupiedMin().m_k},
     m_occupiedMax{grid.GetOccupiedMax().m_i, grid.GetOccupiedMax().m_j, grid.GetOccupiedMax().m_k},

@@ -19,8 +19,8 @@ class GridSearch
 public:
     /// A search from the position, which lies in the grid's cell centre, for the closest object other than
     /// pObjectToSkip at a squared distance strictly less than limitSquared, stepping through at most maxSteps cells.
-    GridSearch(const PositionGrid<T> &grid, const CartesianVector &position, const GridCell &centre,
-               const T *const pObjectToSkip, const float limitSquared, const std::size_t maxSteps);
+    GridSearch(const PositionGrid<T> &grid, const CartesianVector &position, const GridCell &centre, const T *const pObjectToSkip,
+               const float limitSquared, const std::size_t maxSteps);
 
     /// Searches; false when that would take more steps than allowed (the linear search is then cheaper).
     bool Run();
@@ -42,11 +42,11 @@ private:
     const T *const m_pObjectToSkip;
     float m_bestDistanceSquared; ///< the limit squared until a candidate is found
     const T *m_pBest = nullptr;
-    double m_query[3];
+    double m_query[3]; ///< the position from the grid's origin
     std::int32_t m_centre[3];
     std::int32_t m_occupiedMin[3];
     std::int32_t m_occupiedMax[3];
-    double m_margin;  ///< on cell faces, for the rounding of cell coordinates
+    double m_margin; ///< on cell faces, for the rounding of cell coordinates
     const std::size_t m_maxSteps;
 };
 

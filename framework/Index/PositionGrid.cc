@@ -27,11 +27,14 @@ std::uint64_t MakeKey(const GridCell &cell)
 } // namespace
 
 template <typename T>
-void PositionGrid<T>::Reset(const double cellSize)
+void PositionGrid<T>::Reset(const double cellSize, const CartesianVector &origin)
 {
     this->Clear();
     m_cellSize = cellSize;
     m_inverseCellSize = 1. / cellSize;
+    m_origin[0] = origin.GetX();
+    m_origin[1] = origin.GetY();
+    m_origin[2] = origin.GetZ();
 }
 
 template <typename T>
@@ -48,8 +51,8 @@ void PositionGrid<T>::Clear()
 template <typename T>
 bool PositionGrid<T>::GetCell(const CartesianVector &position, GridCell &cell) const
 {
-    const double u(position.GetX() * m_inverseCellSize), v(position.GetY() * m_inverseCellSize),
-        w(position.GetZ() * m_inverseCellSize);
+    const double u((position.GetX() - m_origin[0]) * m_inverseCellSize), v((position.GetY() - m_origin[1]) * m_inverseCellSize),
+        w((position.GetZ() - m_origin[2]) * m_inverseCellSize);
 
     // Also false for NaN and infinities.
     if (!((std::fabs(u) < g_maxCellCoordinate) && (std::fabs(v) < g_maxCellCoordinate) && (std::fabs(w) < g_maxCellCoordinate)))

@@ -44,14 +44,22 @@ public:
     static constexpr std::uint32_t UNPLACED = 0xfffffffeu;    ///< a position too far out for the grid: searched always
     static constexpr std::uint32_t NO_POSITION = 0xffffffffu; ///< a cluster without hits
 
-    /// Empties the grid and sets the width of its cells.
-    void Reset(const double cellSize);
+    /// Empties the grid and sets the width of its cells and the point where cell (0, 0, 0) begins, which a list's index
+    /// puts amid its objects so that the grid's range of cells covers them wherever they lie.
+    void Reset(const double cellSize, const CartesianVector &origin);
 
     /// Takes every entry out; the cell size stays.
     void Clear();
 
     double GetCellSize() const { return m_cellSize; }
     double GetInverseCellSize() const { return m_inverseCellSize; }
+
+    /// The coordinate of the position along the axis (0, 1, 2 for x, y, z) from the grid's origin.
+    double FromOrigin(const CartesianVector &position, const int axis) const
+    {
+        const float coordinates[3] = {position.GetX(), position.GetY(), position.GetZ()};
+        return static_cast<double>(coordinates[axis]) - m_origin[axis];
+    }
 
     /// The cell of the position; false when it lies too far out for the grid (also for NaN and infinities).
     bool GetCell(const CartesianVector &position, GridCell &cell) const;
@@ -98,6 +106,7 @@ private:
 
     double m_cellSize = 1.;
     double m_inverseCellSize = 1.;
+    double m_origin[3] = {0., 0., 0.};
     std::vector<Cell> m_cells; ///< a hash table by cell key, open addressing with linear probing; the link names the slot
     std::size_t m_nCells = 0;
     int m_hashShift = 58; ///< 64 less the bits of the table size

@@ -48,9 +48,12 @@ bool BufferedFileInput::Load(const std::uint64_t offset, const std::size_t nByte
         std::memmove(m_pWindow.get(), this->GetBytes(offset), nKept);
     }
 
-    if (nBytes > m_capacity)
+    // The window grows for a piece larger than it, and goes back to a block once no such piece is in it any more.
+    const bool isTooSmall(nBytes > m_capacity), isTooLarge((m_capacity > BLOCK_SIZE) && (std::max(nBytes, nKept) <= BLOCK_SIZE));
+
+    if (isTooSmall || isTooLarge)
     {
-        const std::size_t capacity(std::max(2 * m_capacity, nBytes));
+        const std::size_t capacity(isTooSmall ? std::max(2 * m_capacity, nBytes) : BLOCK_SIZE);
         std::unique_ptr<char[]> pWindow(new char[capacity + 1]);
         std::memcpy(pWindow.get(), m_pWindow.get(), nKept);
         m_pWindow = std::move(pWindow);

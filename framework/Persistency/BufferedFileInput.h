@@ -10,7 +10,7 @@ namespace kestova
 
 /// The file of an event-file reader, read in large blocks into a window of memory that moves along the file, so that
 /// an event of any size is read in bounded memory: the window grows only to hold a single piece that a reader must see
-/// whole (an XML element of one object).
+/// whole (an XML element of one object), and shrinks back to a block when it moves on past that piece.
 class BufferedFileInput
 {
 public:

@@ -178,17 +178,24 @@ StatusCode XmlFileReader::ReadHeader()
     return STATUS_CODE_SUCCESS;
 }
 
-StatusCode XmlFileReader::ReadPiece(const bool isWholeElement, std::string_view &text, XmlPiece &piece, std::string &breach)
+StatusCode XmlFileReader::LoadWindow(const std::size_t nBytes, std::string_view &text)
 {
     BufferedFileInput &input(this->GetInput());
+
+    if (!input.Load(m_position, nBytes))
+        return this->Fail(STATUS_CODE_FAILURE, "reading failed at byte offset " + std::to_string(m_position));
+
+    text = std::string_view(input.GetBytes(m_position), input.GetSizeFrom(m_position));
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode XmlFileReader::ReadPiece(const bool isWholeElement, std::string_view &text, XmlPiece &piece, std::string &breach)
+{
     std::size_t nWanted(1);
 
     while (true)
     {
-        if (!input.Load(m_position, nWanted))
-            return this->Fail(STATUS_CODE_FAILURE, "reading failed at byte offset " + std::to_string(m_position));
-
-        text = std::string_view(input.GetBytes(m_position), input.GetSizeFrom(m_position));
+        KESTOVA_PASS_ON_FAILURE(this->LoadWindow(nWanted, text));
 
         if (text.empty())
         {
@@ -206,7 +213,7 @@ StatusCode XmlFileReader::ReadPiece(const bool isWholeElement, std::string_view 
                 return STATUS_CODE_SUCCESS;
         }
 
-        if (piece.m_isComplete || input.ReachesEndOfFile())
+        if (piece.m_isComplete || this->GetInput().ReachesEndOfFile())
         {
             text = text.substr(0, piece.m_end);
             return STATUS_CODE_SUCCESS;
@@ -223,73 +230,120 @@ void XmlFileReader::Skip(const std::string_view text)
     m_eventLine += static_cast<unsigned int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-StatusCode XmlFileReader::FindEventStart(bool &isFileAtEnd)
+StatusCode XmlFileReader::Pass(const std::string_view text, const bool isInEvent)
 {
-    isFileAtEnd = false;
-    std::string breach;
+    if (!isInEvent)
+    {
+        m_position += text.size();
+        return STATUS_CODE_SUCCESS;
+    }
+
+    KESTOVA_PASS_ON_FAILURE(this->CheckEventText(text, std::string()));
+    this->Skip(text);
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode XmlFileReader::SkipGap(const bool isInEvent, bool &isCutInComment)
+{
+    // A window at a time, which never grows for it: a run of white space or a comment between elements may be as long
+    // as the file, and nothing of it is needed once it is passed.
+    isCutInComment = false;
 
     while (true)
     {
         std::string_view text;
-        XmlPiece piece;
-        KESTOVA_PASS_ON_FAILURE(this->ReadPiece(false, text, piece, breach));
-        const std::uint64_t pieceStart(m_position);
 
-        if (text.empty())
+        do
         {
-            isFileAtEnd = true;
+            KESTOVA_PASS_ON_FAILURE(this->LoadWindow(1, text));
+            const std::size_t nPassed(isInEvent ? std::min(text.find('<'), text.size()) : SkipXmlWhiteSpace(text, 0));
+            KESTOVA_PASS_ON_FAILURE(this->Pass(text.substr(0, nPassed), isInEvent));
+            text = text.substr(nPassed);
+        } while (text.empty() && !this->GetInput().ReachesEndOfFile());
+
+        KESTOVA_PASS_ON_FAILURE(this->LoadWindow(4, text));
+
+        if (0 != text.compare(0, 4, "<!--"))
             return STATUS_CODE_SUCCESS;
-        }
 
-        if (XmlPiece::TEXT == piece.m_kind)
+        // The comment's end, looked for after its "<!--", may lie across two windows: the last two bytes of each stay
+        // for the next.
+        const std::uint64_t contentStart(m_position + 4);
+        std::size_t end(std::string_view::npos);
+
+        while (true)
         {
-            const std::size_t nWhiteSpace(std::min(text.size(), text.find_first_not_of(" \t\n\r")));
-            m_position += nWhiteSpace;
+            const std::size_t searchStart(static_cast<std::size_t>(std::max(contentStart, m_position) - m_position));
+            KESTOVA_PASS_ON_FAILURE(this->LoadWindow(searchStart + 3, text));
 
-            if (nWhiteSpace < text.size())
-                return this->Fail(STATUS_CODE_FAILURE,
-                                  "the file holds no element at byte offset " + std::to_string(m_position) + " (damaged file)");
+            if (std::string_view::npos != (end = text.find("-->", searchStart)))
+                break;
 
-            continue;
+            if (this->GetInput().ReachesEndOfFile())
+            {
+                isCutInComment = true;
+                return isInEvent ? this->CheckEventText(text, std::string()) : STATUS_CODE_SUCCESS;
+            }
+
+            KESTOVA_PASS_ON_FAILURE(this->Pass(text.substr(0, text.size() - 2), isInEvent));
         }
 
-        if (!piece.m_isComplete)
-        {
-            return this->Fail(STATUS_CODE_FAILURE, (0 == text.compare(0, 4, "<!--"))
-                                                       ? std::string("the file is cut inside a comment")
-                                                       : "the file holds no element at byte offset " +
-                                                             std::to_string(pieceStart) + " (it is cut short)");
-        }
+        KESTOVA_PASS_ON_FAILURE(this->Pass(text.substr(0, end + 3), isInEvent));
+    }
+}
 
-        if (0 == text.compare(0, 4, "<!--"))
-        {
-            m_position += text.size();
-            continue;
-        }
+StatusCode XmlFileReader::FindEventStart(bool &isFileAtEnd)
+{
+    isFileAtEnd = false;
+    bool isCutInComment(false);
+    KESTOVA_PASS_ON_FAILURE(this->SkipGap(false, isCutInComment));
 
-        const std::string tagName(GetTagName(std::string(text.substr(0, std::min<std::size_t>(text.size(), 256))), 0));
+    if (isCutInComment)
+        return this->Fail(STATUS_CODE_FAILURE, "the file is cut inside a comment");
 
-        if (XmlPiece::END_TAG == piece.m_kind)
-        {
-            if (XML_ROOT_ELEMENT_NAME != tagName)
-                return this->Fail(STATUS_CODE_FAILURE, "the closing tag </" + tagName + "> at byte offset " +
-                                                           std::to_string(pieceStart) + " closes no element");
+    std::string_view text;
+    KESTOVA_PASS_ON_FAILURE(this->LoadWindow(1, text));
 
-            m_position += text.size();
-            m_isRootClosed = true;
-            isFileAtEnd = true;
-            return STATUS_CODE_SUCCESS;
-        }
-
-        if (EVENT_ELEMENT_NAME != tagName)
-        {
-            return this->Fail(STATUS_CODE_FAILURE, "the file holds <" + tagName + "> at byte offset " +
-                                                       std::to_string(pieceStart) + " where an <" + EVENT_ELEMENT_NAME +
-                                                       "> element should begin");
-        }
-
+    if (text.empty())
+    {
+        isFileAtEnd = true;
         return STATUS_CODE_SUCCESS;
     }
+
+    if ('<' != text.front())
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "the file holds no element at byte offset " + std::to_string(m_position) + " (damaged file)");
+
+    XmlPiece piece;
+    std::string breach;
+    KESTOVA_PASS_ON_FAILURE(this->ReadPiece(false, text, piece, breach));
+    const std::uint64_t pieceStart(m_position);
+
+    if (!piece.m_isComplete)
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "the file holds no element at byte offset " + std::to_string(pieceStart) + " (it is cut short)");
+
+    const std::string tagName(GetTagName(std::string(text.substr(0, std::min<std::size_t>(text.size(), 256))), 0));
+
+    if (XmlPiece::END_TAG == piece.m_kind)
+    {
+        if (XML_ROOT_ELEMENT_NAME != tagName)
+            return this->Fail(STATUS_CODE_FAILURE, "the closing tag </" + tagName + "> at byte offset " +
+                                                       std::to_string(pieceStart) + " closes no element");
+
+        m_position += text.size();
+        m_isRootClosed = true;
+        isFileAtEnd = true;
+        return STATUS_CODE_SUCCESS;
+    }
+
+    if (EVENT_ELEMENT_NAME != tagName)
+    {
+        return this->Fail(STATUS_CODE_FAILURE, "the file holds <" + tagName + "> at byte offset " + std::to_string(pieceStart) +
+                                                   " where an <" + EVENT_ELEMENT_NAME + "> element should begin");
+    }
+
+    return STATUS_CODE_SUCCESS;
 }
 
 StatusCode XmlFileReader::CheckEventText(const std::string_view text, const std::string &breach)
@@ -357,6 +411,12 @@ StatusCode XmlFileReader::ReadEventContent(const Kestova &kestova, const CaloHit
     {
         this->SetObjectInContext(nullptr, 0);
         breach.clear();
+        bool isCutInComment(false);
+        KESTOVA_PASS_ON_FAILURE(this->SkipGap(true, isCutInComment));
+
+        if (isCutInComment)
+            return this->FailForCutEvent(eventStart);
+
         KESTOVA_PASS_ON_FAILURE(this->ReadPiece(true, text, piece, breach));
         KESTOVA_PASS_ON_FAILURE(this->CheckEventText(text, breach));
 

@@ -24,6 +24,10 @@ namespace kestova
 /// index could not answer more cheaply than the linear search would (small lists, a search that would visit more cells
 /// than the list holds objects). When it answers, pClosest is the object found, or null when none qualifies.
 /// Nothing is thrown.
+///
+/// Searches are safe from several threads at once, of one list or of several (an algorithm may share its searches
+/// of a list out among threads of its own). The list must not change meanwhile, as for any list: objects made, saved,
+/// deleted or given hits, while another thread searches it, are not allowed.
 class ProximitySearch
 {
 public:

@@ -48,8 +48,18 @@ private:
     /// of the XML limits found in an element stops the walk and is told in breach.
     StatusCode ReadPiece(const bool isWholeElement, std::string_view &text, XmlPiece &piece, std::string &breach);
 
+    /// Puts the window at the current position, holding nBytes from there unless the file ends first.
+    StatusCode LoadWindow(const std::size_t nBytes, std::string_view &text);
+
     /// Moves past the text, counting its lines.
     void Skip(const std::string_view text);
+
+    /// Moves past the text; inside an event, counting its lines and refusing a zero byte.
+    StatusCode Pass(const std::string_view text, const bool isInEvent);
+
+    /// Moves past the white space (inside an event, any text) and the comments from the current position, a window at
+    /// a time; isCutInComment when the file ends inside a comment.
+    StatusCode SkipGap(const bool isInEvent, bool &isCutInComment);
 
     /// Moves to the start of the next event element; isFileAtEnd at the end of the file or of its root element.
     StatusCode FindEventStart(bool &isFileAtEnd);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kestova;
@@ -407,4 +409,167 @@ TEST(ProximitySearch, AnswersFromTheIndexForEveryLimitAndWidensToTheNearestForTh
 
     ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(0.f, 0.f, 0.f));
     EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+}
+
+namespace
+{
+
+/// Makes one-hit clusters, in a temporary list, of hits at the cluster positions, and gives them with the hits at the
+/// query positions to the check.
+void CheckOnOneHitClusters(const std::vector<CartesianVector> &clusterPositions,
+                           const std::vector<CartesianVector> &queryPositions,
+                           const std::function<void(const ClusterList &, const CaloHitList &)> &check)
+{
+    FrameworkHarness harness(false);
+    harness.RegisterProbe(
+        "Check",
+        [&](const Algorithm &algorithm)
+        {
+            const CaloHitList *pCaloHitList(nullptr);
+            const ClusterList *pClusterList(nullptr);
+            std::string clusterListName;
+            RETURN_ON_FAILURE(KestovaContentApi::GetCurrentList(algorithm, pCaloHitList));
+            RETURN_ON_FAILURE(KestovaContentApi::CreateTemporaryListAndSetCurrent(algorithm, pClusterList, clusterListName));
+
+            for (std::size_t iHit = 0; iHit < clusterPositions.size(); ++iHit)
+            {
+                object_creation::ClusterParameters parameters;
+                parameters.m_caloHitList.push_back(pCaloHitList->at(iHit));
+                const Cluster *pCluster(nullptr);
+                RETURN_ON_FAILURE(KestovaContentApi::Cluster::Create(algorithm, parameters, pCluster));
+            }
+
+            check(*pClusterList, CaloHitList(pCaloHitList->begin() + clusterPositions.size(), pCaloHitList->end()));
+            return STATUS_CODE_SUCCESS;
+        });
+    ASSERT_EQ(STATUS_CODE_SUCCESS, harness.Configure("<algorithm type=\"Check\"/>"));
+
+    for (const std::vector<CartesianVector> *const pPositions : {&clusterPositions, &queryPositions})
+    {
+        for (const CartesianVector &position : *pPositions)
+            ASSERT_EQ(STATUS_CODE_SUCCESS, harness.AddCaloHit(position.GetX(), position.GetY(), position.GetZ()));
+    }
+
+    EXPECT_EQ(STATUS_CODE_SUCCESS, harness.ProcessEvent());
+}
+
+/// Positions on a lattice of 10 mm, 16 by 16 by 2, from the corner given, and positions within 4 mm (whole
+/// millimetres, which floats 10 km out still hold) of its points.
+std::vector<CartesianVector> LatticePositions(const float corner)
+{
+    std::vector<CartesianVector> positions;
+
+    for (unsigned int iPoint = 0; iPoint < 512; ++iPoint)
+        positions.emplace_back(corner + 10.f * (iPoint % 16), corner + 10.f * ((iPoint / 16) % 16), 10.f * (iPoint / 256));
+
+    return positions;
+}
+
+std::vector<CartesianVector> QueryPositions(const float corner, const unsigned int nQueries)
+{
+    std::mt19937 generator(7);
+    std::vector<CartesianVector> positions;
+
+    for (unsigned int iQuery = 0; iQuery < nQueries; ++iQuery)
+    {
+        const auto offset = [&] { return static_cast<float>(static_cast<int>(generator() % 9) - 4); };
+        positions.emplace_back(corner + 10.f * (generator() % 16) + offset(), corner + 10.f * (generator() % 16) + offset(),
+                               10.f * (generator() % 2) + offset());
+    }
+
+    return positions;
+}
+
+/// The framework's answer from the list, which must come from its index, and the linear search's from a copy.
+void ExpectAnsweredAsLinearly(const ClusterList &clusterList, const CaloHit *const pCaloHit, const float maxDistance)
+{
+    SCOPED_TRACE(maxDistance);
+    const ClusterList copy(clusterList);
+    const Cluster *pClosest(nullptr);
+    EXPECT_TRUE(ProximitySearch::FindClosestCluster(clusterList, pCaloHit->GetPositionVector(), nullptr, maxDistance, pClosest));
+    EXPECT_EQ(Search([&] { return ExampleHelper::FindClosestCluster(pCaloHit, &copy, maxDistance); }).m_pFound, pClosest);
+}
+
+} // namespace
+
+TEST(ProximitySearch, AnswersFromTheIndexAtAnyDistanceFromTheOrigin)
+{
+    // 10 km out, where a float still holds whole millimetres, with a limit of a few of them.
+    for (const float corner : {-50.f, 1e7f, -1e7f})
+    {
+        SCOPED_TRACE(corner);
+        CheckOnOneHitClusters(LatticePositions(corner), QueryPositions(corner, 40),
+                              [](const ClusterList &clusterList, const CaloHitList &queries)
+                              {
+                                  for (const CaloHit *const pCaloHit : queries)
+                                  {
+                                      for (const float maxDistance : {1.f, 3.f, 30.f})
+                                          ExpectAnsweredAsLinearly(clusterList, pCaloHit, maxDistance);
+                                  }
+                              });
+    }
+}
+
+TEST(ProximitySearch, SizesItsCellsForTheLimitsAskedRatherThanTheFirstAlone)
+{
+    // The first search's limit is far below the clusters' spacing, the later ones near it.
+    CheckOnOneHitClusters(LatticePositions(0.f), QueryPositions(0.f, 40),
+                          [](const ClusterList &clusterList, const CaloHitList &queries)
+                          {
+                              ExpectAnsweredAsLinearly(clusterList, queries.front(), 1e-3f);
+
+                              for (const CaloHit *const pCaloHit : queries)
+                                  ExpectAnsweredAsLinearly(clusterList, pCaloHit, 20.f);
+                          });
+}
+
+TEST(ProximitySearch, SearchesOfOneListFromSeveralThreadsAtOnceGiveTheLinearAnswers)
+{
+    // Limits that ask for cells of very different sizes, far from the origin, so that the threads' searches would each
+    // want the index built another way.
+    const std::vector<float> limits{1.f, 1e-3f, 30.f, std::numeric_limits<float>::max()};
+    const float corner(1e7f);
+    CheckOnOneHitClusters(
+        LatticePositions(corner), QueryPositions(corner, 200),
+        [&](const ClusterList &clusterList, const CaloHitList &queries)
+        {
+            const ClusterList copy(clusterList);
+            std::vector<const void *> expected;
+
+            for (const CaloHit *const pCaloHit : queries)
+            {
+                for (const float maxDistance : limits)
+                    expected.push_back(
+                        Search([&] { return ExampleHelper::FindClosestCluster(pCaloHit, &copy, maxDistance); }).m_pFound);
+            }
+
+            std::atomic<unsigned int> nWrong(0);
+            std::vector<std::thread> threads;
+
+            for (unsigned int iThread = 0; iThread < 4; ++iThread)
+            {
+                threads.emplace_back(
+                    [&, iThread]
+                    {
+                        for (unsigned int iRound = 0; iRound < 8; ++iRound)
+                        {
+                            for (std::size_t iSearch = 0; iSearch < expected.size(); ++iSearch)
+                            {
+                                // Each thread takes the searches in another order, so that their limits differ.
+                                const std::size_t iTaken((iSearch * (2 * iThread + 1) + iRound) % expected.size());
+                                const CaloHit *const pCaloHit(queries[iTaken / limits.size()]);
+                                const float maxDistance(limits[iTaken % limits.size()]);
+                                const Outcome outcome(Search(
+                                    [&] { return ExampleHelper::FindClosestCluster(pCaloHit, &clusterList, maxDistance); }));
+                                nWrong += (outcome.m_pFound == expected[iTaken]) ? 0 : 1;
+                            }
+                        }
+                    });
+            }
+
+            for (std::thread &thread : threads)
+                thread.join();
+
+            EXPECT_EQ(0u, nWrong.load());
+        });
 }

@@ -690,6 +690,13 @@ TEST(XmlEventFile, DamagedEventsEndInAStatusAndAMessage)
         {"<Event>" + replaced("<Time>12.5</Time>", std::string("<Time>12.5</Time>\0", 18)) + "</Event>",
          "the event holds a zero byte"},
         {"<Other/>", "where an <Event> element should begin"},
+        // Gaps longer than the reader's window, which it passes a window at a time.
+        {"<Event>\n<!--" + std::string(3 << 20, 'x') + "\n-->\n<CaloHit></Event>", "line 4 of the event"},
+        {"<Event><!--" + std::string(3 << 20, 'x') + std::string(1, '\0') + "--></Event>", "the event holds a zero byte"},
+        {"<Event>" + std::string(3 << 20, '\n') + "<!--" + std::string(3 << 20, '-'), "the file is cut inside the event"},
+        {std::string(3 << 20, ' ') + "<!--" + std::string(3 << 20, 'x'), "the file is cut inside a comment"},
+        {std::string(3 << 20, '\n') + "x<Event/>",
+         "the file holds no element at byte offset " + std::to_string(header.size() + (3 << 20))},
     };
 
     for (const auto &event : events)
@@ -800,7 +807,13 @@ TEST(XmlEventFile, LayoutsOtherThanTheWritersReadTheSame)
     const std::string original((std::istreambuf_iterator<char>(referenceFile)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(original.empty());
 
-    const std::vector<std::pair<std::string, std::string>> layouts{
+    std::string gap("\n\t\r " + std::string(3 << 20, ' ') + "<!-- ");
+
+    for (unsigned int iPart = 0; iPart < (3 << 18); ++iPart)
+        gap += "x->-";
+
+    gap += " -->\n<!---->";
+    std::vector<std::pair<std::string, std::string>> layouts{
         {"comment before the fields", ReplaceEvery(original, "<CaloHit>", "<CaloHit><!-- plain -->", 2)},
         {"comment between fields", ReplaceEvery(original, "<Time>", "<!-- here --><Time>", 3)},
         {"character reference", ReplaceEvery(original, "<Layer>", "<Layer>&#x30;", 2)},
@@ -810,7 +823,20 @@ TEST(XmlEventFile, LayoutsOtherThanTheWritersReadTheSame)
          ReplaceEvery(original, "<CaloHit FactoryFields=\"true\">", "<CaloHit FactoryFields=\"true\"><Extra>1</Extra>", 3)},
         {"field repeated after the first",
          ReplaceEvery(original, "</ParentAddress>", "</ParentAddress><Time>7</Time><D0>7</D0>", 2)},
-        {"no indentation", ReplaceEvery(original, "\n        ", "", 1)}};
+        {"no indentation", ReplaceEvery(original, "\n        ", "", 1)},
+        {"white space and comments longer than the reader's window between events and between objects",
+         ReplaceEvery(ReplaceEvery(original, "</Event>\n", "</Event>\n" + gap, 1), "</Track>", "</Track>" + gap, 1)}};
+
+    // The reader's first window is the file's first block: comments whose end lies across its end, in each way.
+    const std::size_t firstEventEnd(original.find("</Event>\n") + 9);
+
+    for (const std::size_t nBytesBeforeTheEnd : {1u, 2u, 3u})
+    {
+        const std::size_t fillerSize((std::size_t(1) << 20) - nBytesBeforeTheEnd - firstEventEnd - 4);
+        layouts.emplace_back(
+            "comment whose end begins " + std::to_string(nBytesBeforeTheEnd) + " bytes before the first block's end",
+            original.substr(0, firstEventEnd) + "<!--" + std::string(fillerSize, 'x') + "-->" + original.substr(firstEventEnd));
+    }
 
     const std::vector<std::unique_ptr<FrameworkHarness>> expected(ReadEvents(referenceFileName));
     ASSERT_EQ(4u, expected.size());

@@ -6,14 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <functional>
+#include <map>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestova;
 using namespace brellis_test;
@@ -323,4 +329,64 @@ TEST_F(TreeFileProcessTest, CrashStallAndRefusalEndOnlyTheirRequest)
     EXPECT_EQ(TreeFileProcess::NOT_STARTED, missing.GetFailure());
     EXPECT_EQ("the tree-file program \"" + m_directory / "kestova-tree-file" + "\" cannot be started: No such file or directory",
               m_error);
+}
+
+TEST_F(TreeFileProcessTest, ProgramInheritsOnlyItsSocketAndStandardErrorAndHasAProcessGroupOfItsOwn)
+{
+    // A descriptor that this process leaves open across exec, as a library opening a file carelessly would.
+    const int strayFd(open((m_directory / "stray.txt").c_str(), O_WRONLY | O_CREAT, 0600));
+    ASSERT_GE(strayFd, 0);
+    const std::string fifoName(m_directory / "fifo.h5");
+    ASSERT_EQ(0, mkfifo(fifoName.c_str(), 0600));
+
+    // The program blocks opening the FIFO until it is opened for writing here.
+    TreeFileProcess process(STALL_SECONDS);
+    std::string listError;
+    std::thread listing(
+        [&]()
+        {
+            std::vector<TreeDescription> trees;
+            process.ListTrees(fifoName, trees, listError);
+        });
+
+    pid_t programPid(-1);
+
+    for (int attempt = 0; (programPid < 0) && (attempt < 500); ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+        for (const auto &entry : std::filesystem::directory_iterator("/proc"))
+        {
+            const std::string status(ReadWholeFile(entry.path() / "status"));
+
+            if ((status.find("Name:\tkestova-tree-fi") == 0) &&
+                (status.find("\nPPid:\t" + std::to_string(getpid()) + "\n") != std::string::npos))
+                programPid = std::stoi(entry.path().filename().string());
+        }
+    }
+
+    ASSERT_GT(programPid, 0);
+    std::map<int, std::string> descriptors;
+    std::vector<int> numbers;
+
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/" + std::to_string(programPid) + "/fd"))
+    {
+        numbers.push_back(std::stoi(entry.path().filename().string()));
+        descriptors[numbers.back()] = std::filesystem::read_symlink(entry.path()).string();
+    }
+
+    std::sort(numbers.begin(), numbers.end());
+
+    EXPECT_EQ(getpgid(programPid), programPid);
+    EXPECT_NE(getpgrp(), programPid);
+    const int writer(open(fifoName.c_str(), O_WRONLY));
+    close(writer);
+    listing.join();
+    close(strayFd);
+
+    EXPECT_NE("", listError);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), numbers) << testing::PrintToString(descriptors);
+    EXPECT_EQ("/dev/null", descriptors[0]);
+    EXPECT_EQ("/dev/null", descriptors[1]);
+    EXPECT_EQ(0u, descriptors[3].find("socket:")) << descriptors[3];
 }

@@ -2,18 +2,10 @@
 
 #include "BinaryFormat.h"
 #include "BufferedFileInput.h"
+#include "PassOnFailure.h"
 
 #include <cstring>
 #include <memory>
-
-// Data faults carry their own message, so they are passed up without a failure report block.
-#define KESTOVA_PASS_ON_FAILURE(Command)                                                                                         \
-    do                                                                                                                           \
-    {                                                                                                                            \
-        const StatusCode passedStatusCode(Command);                                                                              \
-        if (STATUS_CODE_SUCCESS != passedStatusCode)                                                                             \
-            return passedStatusCode;                                                                                             \
-    } while (false)
 
 namespace kestova
 {
@@ -461,5 +453,3 @@ StatusCode BinaryFileReader::ReadEnumeration(const unsigned int nEnumerators, Ke
 }
 
 } // namespace kestova
-
-#undef KESTOVA_PASS_ON_FAILURE

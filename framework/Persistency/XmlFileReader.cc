@@ -3,19 +3,12 @@
 #include "BufferedFileInput.h"
 #include "Configuration/XmlLimits.h"
 #include "Configuration/XmlParsing.h"
+#include "PassOnFailure.h"
 #include "XmlObjectFields.h"
 #include "XmlText.h"
 
 #include <algorithm>
 #include <memory>
-
-#define KESTOVA_PASS_ON_FAILURE(Command)                                                                                         \
-    do                                                                                                                           \
-    {                                                                                                                            \
-        const StatusCode passedStatusCode(Command);                                                                              \
-        if (STATUS_CODE_SUCCESS != passedStatusCode)                                                                             \
-            return passedStatusCode;                                                                                             \
-    } while (false)
 
 namespace kestova
 {
@@ -485,5 +478,3 @@ StatusCode XmlFileReader::FailForCutEvent(const std::uint64_t eventStart)
 }
 
 } // namespace kestova
-
-#undef KESTOVA_PASS_ON_FAILURE

@@ -1,18 +1,11 @@
 #include "Persistency/XmlFileReader.h"
 
 #include "BufferedFileInput.h"
+#include "PassOnFailure.h"
 #include "XmlObjectFields.h"
 #include "XmlText.h"
 
 #include <cstdint>
-
-#define KESTOVA_PASS_ON_FAILURE(Command)                                                                                         \
-    do                                                                                                                           \
-    {                                                                                                                            \
-        const StatusCode passedStatusCode(Command);                                                                              \
-        if (STATUS_CODE_SUCCESS != passedStatusCode)                                                                             \
-            return passedStatusCode;                                                                                             \
-    } while (false)
 
 namespace kestova
 {
@@ -332,5 +325,3 @@ KESTOVA_XML_READ_VARIABLE(CartesianVector)
 #undef KESTOVA_XML_READ_VARIABLE
 
 } // namespace kestova
-
-#undef KESTOVA_PASS_ON_FAILURE

@@ -26,7 +26,7 @@ extern "C" void __sanitizer_set_death_callback(void (*pCallback)(void));
 namespace
 {
 
-/// The seconds that libhdf5 may go without progress, in a save or in a check, before its child process is stopped.
+/// The seconds that libhdf5 may go without progress, in a save or in a check, before its process is stopped.
 const double STALL_SECONDS(0.5);
 
 /// The entries of the tree "T", as WriteTreeAlgorithm fills them: cluster counts and the clusters' energies.
@@ -135,9 +135,11 @@ bool HoldsTheTree(const std::string &fileName)
     return (counts == expectedCounts) && (energies == ENTRIES);
 }
 
-/// The child processes in which libhdf5 reads the input are no part of the fuzzing: what a sanitizer reports in them
-/// (libhdf5 asking for terabytes of a damaged size, say) ends the child quietly, as a crash there would, instead of
-/// reporting a finding of the fuzzer's. Our own code in them is checked by the sanitizer build's tests.
+/// The child processes forked for the check of the links read the input with libhdf5 and are no part of the fuzzing:
+/// what a sanitizer reports in them (libhdf5 asking for terabytes of a damaged size, say) ends the child quietly, as a
+/// crash there would, instead of reporting a finding of the fuzzer's. (The tree-file program, which is not forked from
+/// the fuzzer, ends by its own sanitizer's report and the save is refused.) Our own code in them is checked by the
+/// sanitizer build's tests.
 void ExitQuietly()
 {
     _exit(70);

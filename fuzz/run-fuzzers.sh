@@ -23,8 +23,9 @@ maxLength()
     esac
 }
 
-# The tree-file target runs libhdf5 in child processes that may take 0.5 s each before they are stopped, and that
-# libhdf5 may make ask for more memory than the fuzzer's own limit (the child then fails as it would anywhere).
+# The tree-file target runs libhdf5 in other processes (the tree-file program, forked checks) that may take 0.5 s each
+# before they are stopped, and that libhdf5 may make ask for more memory than the fuzzer's own limit (such a process
+# then fails as it would anywhere).
 timeoutSeconds()
 {
     case "$1" in

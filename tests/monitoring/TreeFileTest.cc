@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,25 @@ TEST_F(TreeFileTest, UpdateReplacesTheTreeOfTheSameNameAndKeepsTheOthers)
     EXPECT_EQ((std::vector<std::string>{"first", "second"}), reader.GetTopLevelNames());
     EXPECT_EQ((std::vector<int>{2, 0, 5, 3}), reader.ReadScalars<int>("first/nClusters", H5T_NATIVE_INT));
     EXPECT_EQ((std::vector<std::vector<float>>{{1.f}}), reader.ReadVectors<float>("second/clusterEnergies", H5T_NATIVE_FLOAT));
+    EXPECT_EQ(std::vector<std::string>{"trees.h5"}, m_directory.ListFiles());
+}
+
+TEST_F(TreeFileTest, UpdateKeepsValuesThatAreNotANumber)
+{
+    // The tree saved into an existing file is read back before it replaces the file: a NaN reads back as itself.
+    const std::string fileName(m_directory / "trees.h5");
+    const double notANumber(std::numeric_limits<double>::quiet_NaN());
+    const std::vector<float> energies{1.f, std::numeric_limits<float>::quiet_NaN()};
+    this->FillClusterEntries("first", {1});
+    EXPECT_EQ("", this->Save("first", fileName, "UPDATE"));
+    KestovaMonitoringApi::SetTreeVariable(m_kestova, "second", "mass", notANumber);
+    KestovaMonitoringApi::SetTreeVariable(m_kestova, "second", "energies", &energies);
+    KestovaMonitoringApi::FillTree(m_kestova, "second");
+    EXPECT_EQ("", this->Save("second", fileName, "UPDATE"));
+
+    const TreeFileReader reader(fileName);
+    EXPECT_TRUE(std::isnan(reader.ReadScalars<double>("second/mass", H5T_NATIVE_DOUBLE).at(0)));
+    EXPECT_TRUE(std::isnan(reader.ReadVectors<float>("second/energies", H5T_NATIVE_FLOAT).at(0).at(1)));
     EXPECT_EQ(std::vector<std::string>{"trees.h5"}, m_directory.ListFiles());
 }
 

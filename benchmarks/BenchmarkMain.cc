@@ -30,6 +30,7 @@ int main(int argc, char **argv)
     brellis_bench::RegisterChainBenchmarks();
     brellis_bench::RegisterEventFileBenchmarks();
     brellis_bench::RegisterTreeSaveBenchmarks();
+    brellis_bench::RegisterTimingBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     brellis_bench::BenchmarkSummary::Instance().Print(std::cout);

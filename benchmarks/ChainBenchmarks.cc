@@ -21,11 +21,6 @@ namespace brellis_bench
 
 using namespace kestova;
 
-namespace
-{
-
-/// The example chain of config/default.xml with monitoring off and without its display and tree algorithms, making
-/// nHits custom hits per event.
 std::string ChainConfiguration(const unsigned int nHits)
 {
     return "<algorithm type=\"CreateAdditionalCaloHits\"><NCaloHitsToMake>" + std::to_string(nHits) +
@@ -41,16 +36,19 @@ std::string ChainConfiguration(const unsigned int nHits)
         "<algorithm type=\"CreatePfos\"><OutputListName>Pfos</OutputListName></algorithm>";
 }
 
-const char *const g_chainFrameworkSettings("<ShouldDisplayAlgorithmInfo>false</ShouldDisplayAlgorithmInfo>"
+const char *const CHAIN_FRAMEWORK_SETTINGS("<ShouldDisplayAlgorithmInfo>false</ShouldDisplayAlgorithmInfo>"
                                            "<PseudoLayerPlugin type=\"ExamplePseudoLayer\"><ZPitch>1</ZPitch>"
                                            "<ZOffset>500</ZOffset></PseudoLayerPlugin>");
+
+namespace
+{
 
 const unsigned int g_nPeakMemoryEvents(2);
 
 /// The whole event: ProcessEvent, which makes the hits, and the reset that deletes them.
 void BenchmarkChain(benchmark::State &state, const unsigned int nHits)
 {
-    FrameworkInstance instance(ChainConfiguration(nHits), g_chainFrameworkSettings);
+    FrameworkInstance instance(ChainConfiguration(nHits), CHAIN_FRAMEWORK_SETTINGS);
     double totalSeconds(0.);
     unsigned int nClusters(0);
 
@@ -166,7 +164,7 @@ void RegisterChainBenchmarks()
 
 int RunChainForPeakMemory(const unsigned int nHits)
 {
-    FrameworkInstance instance(ChainConfiguration(nHits), g_chainFrameworkSettings);
+    FrameworkInstance instance(ChainConfiguration(nHits), CHAIN_FRAMEWORK_SETTINGS);
 
     for (unsigned int iEvent = 0; iEvent < g_nPeakMemoryEvents; ++iEvent)
     {

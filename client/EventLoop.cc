@@ -184,6 +184,9 @@ void EventLoop::Process(const Kestova &kestova, Event &event) const
     if (m_pCapture)
         EventOutputCapture::CaptureThisThread(nullptr);
 
+    if (m_pRunTiming)
+        (void)KestovaApi::GetEventAlgorithmTimes(kestova, event.m_algorithmTimes, event.m_eventSeconds);
+
     if (STATUS_CODE_SUCCESS != statusCode)
     {
         event.m_exitCode = EXIT_EVENT_FAILED;
@@ -224,6 +227,9 @@ void EventLoop::Commit(const Kestova &kestova, Event &event)
 
         // A signal that came while the events before this one were under way ends the run with this one.
         m_isStopped = (EXIT_OK != event.m_exitCode) || (0 != InterruptSignals::GetSignal());
+
+        if (m_pRunTiming && event.m_isInputRead)
+            m_pRunTiming->AddEvent(m_firstEventNumber + event.m_index, event.m_algorithmTimes, event.m_eventSeconds);
 
         m_nEventsProcessed += event.m_isInputRead ? 1 : 0;
         m_nEventsSucceeded += (EXIT_OK == event.m_exitCode) ? 1 : 0;

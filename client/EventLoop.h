@@ -3,6 +3,7 @@
 #include "EventFileOutput.h"
 #include "EventOutputCapture.h"
 #include "RunOptions.h"
+#include "RunTiming.h"
 
 #include "Kestova/Kestova.h"
 #include "Persistency/FileReader.h"
@@ -53,6 +54,10 @@ public:
     /// system cannot give them all (a limit on tasks or memory): those started are ended again, and no event is run.
     bool StartThreads(std::string &errorMessage);
 
+    /// With a RunTiming (not owned), every instance must time its algorithms (KestovaApi::SetAlgorithmTiming): each
+    /// event's times are added to it in event order.
+    void SetTiming(RunTiming *const pRunTiming) { m_pRunTiming = pRunTiming; }
+
     /// Runs nEvents events, or, when isCountedByInput, every event of the input file; the threads are started first
     /// if StartThreads was not called (a failure is then told on standard error, as EXIT_USAGE). EXIT_OK when every event
     /// succeeded (also when a signal stopped the run early), EXIT_EVENT_FAILED or EXIT_INPUT_OUTPUT otherwise.
@@ -71,6 +76,8 @@ private:
         bool m_isInputRead = true; ///< false when reading its input failed, so that it was not processed
         std::string m_failure;     ///< the line on standard error that ends the run, if the event failed
         EventOutput m_output;      ///< what it printed, when it is held until its turn
+        std::vector<kestova::AlgorithmTime> m_algorithmTimes; ///< with --timing
+        double m_eventSeconds = 0.;
     };
 
     /// Lets the threads take events, runs the first instance on this thread, and joins the threads.
@@ -93,6 +100,7 @@ private:
     const std::vector<const kestova::Kestova *> m_instances;
     kestova::FileReader *const m_pFileReader;
     EventFileOutput *const m_pEventFileOutput;
+    RunTiming *m_pRunTiming = nullptr;
     const unsigned int m_firstEventNumber;
     unsigned int m_nEventsToTake = 0;
     bool m_isCountedByInput = false;

@@ -57,6 +57,12 @@ private:
     std::streambuf *const m_pClogBuffer;
 };
 
+/// "1 event", "2 events".
+std::string CountOf(const unsigned int n, const char *const noun)
+{
+    return std::to_string(n) + " " + noun + ((n == 1) ? "" : "s");
+}
+
 /// Waits until a FIFO has a reader, so that opening it to write does not block where no signal can end the wait (the
 /// handlers restart the call). False when SIGINT or SIGTERM came first; true at once for anything but a FIFO, and for a
 /// FIFO that cannot be opened (the writer then says why). The FIFO stays open for writing while writerFd lives, so that
@@ -99,6 +105,9 @@ int RunJob::Execute()
         exitCode = this->OpenEventFiles();
 
     if (EXIT_OK == exitCode)
+        exitCode = this->StartTiming();
+
+    if (EXIT_OK == exitCode)
         exitCode = this->SkipEvents();
 
     if (EXIT_OK != exitCode)
@@ -116,6 +125,7 @@ int RunJob::Execute()
         instances.push_back(pKestova.get());
 
     EventLoop eventLoop(instances, m_pFileReader.get(), m_pEventFileOutput.get(), m_options.m_nEventsToSkip);
+    eventLoop.SetTiming(m_pRunTiming.get());
     std::string errorMessage;
 
     // A run that cannot have the threads it asks for runs none of its events, and leaves nothing behind.
@@ -319,6 +329,30 @@ ExitCode RunJob::OpenEventFiles()
     return EXIT_OK;
 }
 
+ExitCode RunJob::StartTiming()
+{
+    if (!m_options.m_isTiming)
+        return EXIT_OK;
+
+    // Beside the run's other outputs: in the monitoring folder, which is ready by now, or where the job runs.
+    const KestovaSettings &settings(*m_kestova.GetSettings());
+    m_pRunTiming = std::make_unique<RunTiming>();
+    std::string errorMessage;
+
+    if (!m_pRunTiming->Open(settings.IsMonitoringEnabled() ? settings.GetMonitoringOutputDirectory() : ".", errorMessage))
+    {
+        std::cerr << "brellis-run: --timing: " << errorMessage << std::endl;
+        return EXIT_MONITORING_OUTPUT;
+    }
+
+    (void)KestovaApi::SetAlgorithmTiming(m_kestova, true);
+
+    for (const std::unique_ptr<Kestova> &pKestova : m_furtherInstances)
+        (void)KestovaApi::SetAlgorithmTiming(*pKestova, true);
+
+    return EXIT_OK;
+}
+
 ExitCode RunJob::SkipEvents()
 {
     // The events before the slice are read and dropped; generated events need only their numbers.
@@ -376,6 +410,10 @@ int RunJob::Finish(ExitCode exitCode, const unsigned int nEventsProcessed, const
     std::string errorMessage;
     const bool isEventFileCommitted(m_pEventFileOutput && m_pEventFileOutput->Commit(errorMessage));
     const bool isEventFileWritten(isEventFileCommitted && !m_pEventFileOutput->IsEarlierFileKept());
+    std::vector<std::string> filesWritten; // those of the summary beside the monitoring outputs
+
+    if (isEventFileWritten)
+        filesWritten.push_back("the event file " + m_options.m_outputFileName + " (" + CountOf(nEventsSucceeded, "event") + ")");
 
     if (m_pEventFileOutput && !isEventFileCommitted)
     {
@@ -386,6 +424,17 @@ int RunJob::Finish(ExitCode exitCode, const unsigned int nEventsProcessed, const
     {
         std::cerr << "brellis-run: --write-events: " << m_options.m_outputFileName
                   << ": the run wrote no whole event, so the earlier file is kept as it was" << std::endl;
+    }
+
+    if (m_pRunTiming && m_pRunTiming->Commit(errorMessage))
+    {
+        filesWritten.push_back("the timing file " + m_pRunTiming->GetFileName() + " (" +
+                               CountOf(m_pRunTiming->GetNEvents(), "event") + ")");
+    }
+    else if (m_pRunTiming)
+    {
+        std::cerr << "brellis-run: --timing: " << errorMessage << std::endl;
+        exitCode = (EXIT_OK == exitCode) ? EXIT_MONITORING_OUTPUT : exitCode;
     }
 
     // Deleting the algorithms is what saves their outputs (trees), so it happens after a failed event too; with
@@ -413,7 +462,12 @@ int RunJob::Finish(ExitCode exitCode, const unsigned int nEventsProcessed, const
     if (m_options.m_isSkipGiven && !areSliceRecordsWritten && (EXIT_OK == exitCode))
         exitCode = EXIT_INPUT_OUTPUT;
 
-    this->PrintSummary(nEventsProcessed, nEventsSucceeded, KestovaMonitoringApi::GetOutputSummary(m_kestova), isEventFileWritten);
+    if (m_pRunTiming)
+        std::cerr << m_pRunTiming->MakeTable();
+
+    std::vector<std::string> summaryFiles(KestovaMonitoringApi::GetOutputSummary(m_kestova));
+    summaryFiles.insert(summaryFiles.end(), filesWritten.begin(), filesWritten.end());
+    this->PrintSummary(nEventsProcessed, summaryFiles);
 
     if (areSliceRecordsWritten && !writtenFiles.empty())
     {
@@ -469,26 +523,17 @@ bool RunJob::WriteSliceRecords(const std::vector<std::string> &fileNames, const 
     return true;
 }
 
-void RunJob::PrintSummary(const unsigned int nEventsProcessed, const unsigned int nEventsSucceeded,
-                          const std::vector<std::string> &monitoringOutputs, const bool isEventFileWritten) const
+void RunJob::PrintSummary(const unsigned int nEventsProcessed, const std::vector<std::string> &filesWritten) const
 {
-    const auto countOf([](const unsigned int n, const char *const noun)
-                       { return std::to_string(n) + " " + noun + ((n == 1) ? "" : "s"); });
     const double seconds(std::chrono::duration<double>(std::chrono::steady_clock::now() - m_startTime).count());
     std::ostringstream summary;
     summary.setf(std::ios::fixed);
     summary.precision(2);
-    summary << "brellis-run: " << countOf(nEventsProcessed, "event") << " processed in " << seconds << " s"
-            << (monitoringOutputs.empty() && !isEventFileWritten ? "; no files written" : "") << "\n";
+    summary << "brellis-run: " << CountOf(nEventsProcessed, "event") << " processed in " << seconds << " s"
+            << (filesWritten.empty() ? "; no files written" : "") << "\n";
 
-    for (const std::string &output : monitoringOutputs)
-        summary << "brellis-run: wrote " << output << "\n";
-
-    if (isEventFileWritten)
-    {
-        summary << "brellis-run: wrote the event file " << m_options.m_outputFileName << " ("
-                << countOf(nEventsSucceeded, "event") << ")\n";
-    }
+    for (const std::string &fileWritten : filesWritten)
+        summary << "brellis-run: wrote " << fileWritten << "\n";
 
     if (const int signalNumber = InterruptSignals::GetSignal())
     {
@@ -496,7 +541,7 @@ void RunJob::PrintSummary(const unsigned int nEventsProcessed, const unsigned in
                 << ((SIGINT == signalNumber)    ? "SIGINT"
                     : (SIGTERM == signalNumber) ? "SIGTERM"
                                                 : "a signal")
-                << " stopped the run after " << countOf(nEventsProcessed, "event") << "\n";
+                << " stopped the run after " << CountOf(nEventsProcessed, "event") << "\n";
     }
 
     std::cerr << summary.str() << std::flush;

@@ -2,6 +2,7 @@
 
 #include "EventFileOutput.h"
 #include "RunOptions.h"
+#include "RunTiming.h"
 
 #include "Kestova/Kestova.h"
 #include "Persistency/FileReader.h"
@@ -49,6 +50,9 @@ private:
     bool RegisterContent(const kestova::Kestova &kestova, std::string &errorMessage) const;
     ExitCode OpenEventFiles();
 
+    /// With --timing, starts the timing file and has every instance time its algorithms.
+    ExitCode StartTiming();
+
     /// Moves the run to its first event (--skip): the input file's events before it are read and dropped.
     ExitCode SkipEvents();
     int Finish(ExitCode exitCode, const unsigned int nEventsProcessed, const unsigned int nEventsSucceeded);
@@ -60,8 +64,7 @@ private:
 
     /// The end of a run on standard error: events processed and time taken, each file written, and what signal
     /// stopped the run, if one did.
-    void PrintSummary(const unsigned int nEventsProcessed, const unsigned int nEventsSucceeded,
-                      const std::vector<std::string> &monitoringOutputs, const bool isEventFileWritten) const;
+    void PrintSummary(const unsigned int nEventsProcessed, const std::vector<std::string> &filesWritten) const;
 
     /// Ends a run that stopped before its first event, quietly.
     void EndRunBeforeAnyEvent();
@@ -75,6 +78,7 @@ private:
     std::vector<std::unique_ptr<kestova::Kestova>> m_furtherInstances;
     std::unique_ptr<kestova::FileReader> m_pFileReader;
     std::unique_ptr<EventFileOutput> m_pEventFileOutput;
+    std::unique_ptr<RunTiming> m_pRunTiming;
 };
 
 } // namespace brellis_run

@@ -79,6 +79,10 @@ bool ParseRunOptions(int originalArgc, const char *const originalArgv[], RunOpti
 
             options.m_describeType = argv[++index];
         }
+        else if ("--timing" == argument)
+        {
+            options.m_isTiming = true;
+        }
         else if ("--config" == argument)
         {
             if (!hasValue)
@@ -156,7 +160,7 @@ bool ParseRunOptions(int originalArgc, const char *const originalArgv[], RunOpti
 std::string GetUsage()
 {
     return "Usage: brellis-run [--config FILE] [--events N] [--skip N] [--threads N] [--input FILE]\n"
-           "                   [--write-events FILE] [--load LIBRARY]... [--strict]\n"
+           "                   [--write-events FILE] [--load LIBRARY]... [--strict] [--timing]\n"
            "       brellis-run --list | --describe TYPE  [--load LIBRARY]...\n"
            "       brellis-run --check [--config FILE] [--load LIBRARY]... [--threads N] [--skip N]\n"
            "\n"
@@ -187,6 +191,12 @@ std::string GetUsage()
            "  --strict             make a setting that no algorithm, tool or plugin reads (a misspelt one, say), or\n"
            "                       whose text holds more than the value read (\"1e3\" read as 1), an error of the run\n"
            "                       configuration rather than a warning\n"
+           "  --timing             time each algorithm in each event: at the end, a table on standard error of each\n"
+           "                       algorithm (daughters under their parents) with its calls, total, mean and largest\n"
+           "                       time per event and share of the events' time, and each event's times in the\n"
+           "                       tab-separated file brellis-timing.tsv, in the monitoring output folder (in the\n"
+           "                       folder the job runs in when monitoring is off); with --threads, times are per event\n"
+           "                       as in one thread\n"
            "  --list               list every algorithm, tool and plugin type that is registered (the example content\n"
            "                       and each --load library), one line each with what it does, and stop\n"
            "  --describe TYPE      list the settings that the type reads, in the order it reads them, with the text\n"
@@ -220,7 +230,7 @@ std::string GetUsage()
            "Exit codes: 0 every event succeeded; 1 an algorithm failed (earlier events are kept);\n"
            "2 bad command line or KESTOVA_TREE_SAVE_TIMEOUT; 3 the run configuration or a --load library cannot be read or used;\n"
            "4 an event file cannot be read or written; 5 a monitoring output (its folder, a picture, a tree file)\n"
-           "cannot be written;\n"
+           "or the --timing file cannot be written;\n"
            "130 stopped by SIGINT, 143 stopped by SIGTERM (after the end of the run).\n";
 }
 

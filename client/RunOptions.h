@@ -35,6 +35,7 @@ struct RunOptions
     std::string m_outputFileName;                ///< the event file that receives every processed event; none when empty
     std::vector<std::string> m_contentLibraries; ///< the content libraries to load (--load), in order
     bool m_isStrict = false;                     ///< whether a setting that nothing reads is an error (--strict)
+    bool m_isTiming = false;                     ///< whether each algorithm's time is measured and reported (--timing)
     bool m_showHelp = false;
     bool m_isListing = false;                    ///< --list: tell what is registered and stop
     std::string m_describeType;                  ///< --describe TYPE: tell the settings that the type reads and stop

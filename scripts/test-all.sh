@@ -42,7 +42,7 @@ step "build and run the tests of instances on several threads with ThreadSanitiz
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELLIS_BUILD_TESTS=ON -DBRELLIS_SANITIZE_THREAD=ON || fail
 cmake --build build-tsan --target FrameworkTests ClientTests brellis-run || fail
 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-    -R '^(ConcurrentInstances|ThreadedRun)\.|^ProximitySearch\.SearchesOfOneListFromSeveralThreads' --no-tests=error || fail
+    -R '^(ConcurrentInstances|ThreadedRun|Timing)\.|^ProximitySearch\.SearchesOfOneListFromSeveralThreads' --no-tests=error || fail
 
 step "valgrind memcheck of the default example chain"
 scratch=$(mktemp -d)

@@ -222,6 +222,30 @@ StatusCode KestovaApi::EndRun(const Kestova &kestova)
     return KestovaImpl::Of(kestova).EndRun();
 }
 
+StatusCode KestovaApi::SetAlgorithmTiming(const Kestova &kestova, const bool isEnabled)
+{
+    KestovaImpl &impl(KestovaImpl::Of(kestova));
+
+    // Inside an event, the algorithms under way would leave places they never entered.
+    if (impl.IsRunEnded() || (impl.GetScopeDepth() > 0))
+        return STATUS_CODE_NOT_ALLOWED;
+
+    impl.GetAlgorithmRunner().SetTiming(isEnabled);
+    return STATUS_CODE_SUCCESS;
+}
+
+StatusCode KestovaApi::GetEventAlgorithmTimes(const Kestova &kestova, std::vector<AlgorithmTime> &algorithmTimes,
+    double &eventSeconds)
+{
+    const AlgorithmTimer *const pTimer(KestovaImpl::Of(kestova).GetAlgorithmRunner().GetTimer());
+
+    if (!pTimer)
+        return STATUS_CODE_NOT_ALLOWED;
+
+    pTimer->GetEventTimes(algorithmTimes, eventSeconds);
+    return STATUS_CODE_SUCCESS;
+}
+
 const std::string &KestovaApi::GetLastErrorMessage(const Kestova &kestova)
 {
     return KestovaImpl::Of(kestova).GetLastErrorMessage();

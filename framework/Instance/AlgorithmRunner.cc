@@ -39,6 +39,8 @@ StatusCode AlgorithmRunner::RunAlgorithm(Algorithm &algorithm)
     if (0 == m_scopeDepth)
         m_contentRefusal.clear();
 
+    const AlgorithmTimer::Clock::time_point start(m_pTimer ? AlgorithmTimer::Clock::now() : AlgorithmTimer::Clock::time_point());
+    const unsigned int timerPlace(m_pTimer ? m_pTimer->Enter(algorithm) : 0);
     this->OpenScope();
     Algorithm *const pOuterAlgorithm(m_pRunningAlgorithm);
     m_pRunningAlgorithm = &algorithm;
@@ -91,6 +93,9 @@ StatusCode AlgorithmRunner::RunAlgorithm(Algorithm &algorithm)
     this->CloseScope();
     m_pRunningAlgorithm = pOuterAlgorithm;
 
+    if (m_pTimer)
+        m_pTimer->Leave(timerPlace, start);
+
     if (STATUS_CODE_SUCCESS != statusCode)
     {
         m_kestovaImpl.SetLastErrorMessage(
@@ -112,7 +117,34 @@ StatusCode AlgorithmRunner::RunAlgorithmByName(const std::string &instanceName)
     return this->RunAlgorithm(*pAlgorithm);
 }
 
+void AlgorithmRunner::SetTiming(const bool isEnabled)
+{
+    if (!isEnabled)
+    {
+        m_pTimer.reset();
+    }
+    else if (!m_pTimer)
+    {
+        m_pTimer = std::make_unique<AlgorithmTimer>();
+    }
+}
+
 StatusCode AlgorithmRunner::RunEvent(const std::vector<Algorithm *> &algorithms)
+{
+    const AlgorithmTimer::Clock::time_point start(m_pTimer ? AlgorithmTimer::Clock::now() : AlgorithmTimer::Clock::time_point());
+
+    if (m_pTimer)
+        m_pTimer->StartEvent();
+
+    const StatusCode statusCode(this->RunAlgorithms(algorithms));
+
+    if (m_pTimer)
+        m_pTimer->EndEvent(start);
+
+    return statusCode;
+}
+
+StatusCode AlgorithmRunner::RunAlgorithms(const std::vector<Algorithm *> &algorithms)
 {
     StatusCode statusCode(STATUS_CODE_SUCCESS);
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Instance/AlgorithmTimer.h"
 #include "Kestova/Algorithm.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,12 @@ public:
     /// saved, event file completed).
     StatusCode RunEvent(const std::vector<Algorithm *> &algorithms);
 
+    /// Times the algorithms' runs from the next event on, or stops (KestovaApi::SetAlgorithmTiming).
+    void SetTiming(const bool isEnabled);
+
+    /// The timer while timing is on, null otherwise.
+    const AlgorithmTimer *GetTimer() const { return m_pTimer.get(); }
+
     /// How many algorithm runs are under way, nested; 0 outside any Run.
     unsigned int GetScopeDepth() const { return m_scopeDepth; }
 
@@ -44,6 +52,9 @@ public:
     }
 
 private:
+    /// RunEvent's work, apart from its timing.
+    StatusCode RunAlgorithms(const std::vector<Algorithm *> &algorithms);
+
     void OpenScope();
     void CloseScope();
 
@@ -53,6 +64,7 @@ private:
     KestovaImpl &m_kestovaImpl;
     unsigned int m_scopeDepth = 0;
     Algorithm *m_pRunningAlgorithm = nullptr; ///< the innermost algorithm whose Run is under way
+    std::unique_ptr<AlgorithmTimer> m_pTimer; ///< null while timing is off, so that it then costs a test of a pointer
     std::string m_contentRefusal;
     StatusCode m_contentRefusalCode = STATUS_CODE_SUCCESS;
 };

@@ -150,6 +150,8 @@ public:
     /// How many algorithm runs are under way, nested; 0 outside any Run.
     unsigned int GetScopeDepth() const { return m_algorithmRunner.GetScopeDepth(); }
 
+    AlgorithmRunner &GetAlgorithmRunner() { return m_algorithmRunner; }
+
     void NoteContentRefusal(const StatusCode statusCode, const std::string &refusal)
     {
         m_algorithmRunner.NoteContentRefusal(statusCode, refusal);

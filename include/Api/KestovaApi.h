@@ -35,6 +35,16 @@ struct SettingDescription
     std::string m_default; ///< that value, as a setting's text would give it
 };
 
+/// The time that one algorithm instance took in an event (KestovaApi::GetEventAlgorithmTimes).
+struct AlgorithmTime
+{
+    std::string m_name;        ///< the instance name after those of the algorithms it ran inside: "Recluster_1/CreateClusters_3"
+    std::string m_type;        ///< its registered type
+    unsigned int m_depth = 0;  ///< 0 for a top-level algorithm, 1 for a daughter of one, and so on
+    unsigned int m_nCalls = 0; ///< its runs in the event; 0 for one that ran in an earlier event only
+    double m_seconds = 0.;     ///< the time of those runs, its daughters' included
+};
+
 /// What a client program asks of a framework instance: registration, the run configuration, the input of each
 /// event, event processing and reset. Registration hands ownership to the framework, also when it is refused.
 class KestovaApi
@@ -146,6 +156,17 @@ public:
     /// Ends the run: deletes the algorithms, tools and plugins (through their virtual destructors) and the event.
     /// Further calls on the instance are refused with STATUS_CODE_NOT_ALLOWED.
     static StatusCode EndRun(const Kestova &kestova);
+
+    /// Times each algorithm's runs, daughters inside their parents, from the next event on (or stops timing). Off by
+    /// default; while it is off, running an algorithm costs one test more.
+    static StatusCode SetAlgorithmTiming(const Kestova &kestova, const bool isEnabled);
+
+    /// The times of the last event processed: every algorithm instance timed so far in the run, in the order each first
+    /// ran, a daughter after its parent, and the whole event's time (every algorithm, with the framework's work between
+    /// them). Each call of one instance from another parent is an entry of its own. STATUS_CODE_NOT_ALLOWED while
+    /// timing is off.
+    static StatusCode GetEventAlgorithmTimes(const Kestova &kestova, std::vector<AlgorithmTime> &algorithmTimes,
+        double &eventSeconds);
 
     /// What went wrong in the last refused registration, failing ReadSettings or ProcessEvent, in one line.
     static const std::string &GetLastErrorMessage(const Kestova &kestova);

@@ -47,7 +47,8 @@ void WriteToTerminal(const std::string &text)
 
 } // namespace
 
-/// Passes everything on to the stream's own buffer, clearing the progress line first.
+/// Passes everything on to the stream's own buffer, clearing the progress line first and putting it back below once a
+/// line of output is complete.
 class ProgressBar::ClearingBuffer : public std::streambuf
 {
 public:
@@ -62,15 +63,27 @@ public:
 protected:
     int overflow(const int c) override
     {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+
         m_progressBar.Erase();
-        return traits_type::eq_int_type(c, traits_type::eof()) ? traits_type::not_eof(c)
-                                                               : m_pTarget->sputc(traits_type::to_char_type(c));
+        const int written(m_pTarget->sputc(traits_type::to_char_type(c)));
+
+        if (traits_type::eq_int_type(c, traits_type::to_int_type('\n')))
+            m_progressBar.Restore();
+
+        return written;
     }
 
     std::streamsize xsputn(const char *const pText, const std::streamsize n) override
     {
         m_progressBar.Erase();
-        return m_pTarget->sputn(pText, n);
+        const std::streamsize nWritten(m_pTarget->sputn(pText, n));
+
+        if ((n > 0) && ('\n' == pText[n - 1]))
+            m_progressBar.Restore();
+
+        return nWritten;
     }
 
     int sync() override { return m_pTarget->pubsync(); }
@@ -88,11 +101,15 @@ ProgressBar::ProgressBar(const unsigned int nEventsTotal) :
     m_lastDrawTime(m_startTime),
     m_nEventsDone(0),
     m_isDrawn(false),
+    m_isClearedByOutput(false),
     m_isFinished(false)
 {
     if (m_isActive)
     {
-        m_pCoutBuffer = std::make_unique<ClearingBuffer>(std::cout, *this);
+        // Standard output that goes elsewhere (a file, a pipe) leaves the line where it is.
+        if (1 == isatty(STDOUT_FILENO))
+            m_pCoutBuffer = std::make_unique<ClearingBuffer>(std::cout, *this);
+
         m_pCerrBuffer = std::make_unique<ClearingBuffer>(std::cerr, *this);
         m_pClogBuffer = std::make_unique<ClearingBuffer>(std::clog, *this);
     }
@@ -117,6 +134,7 @@ void ProgressBar::Update(const unsigned int nEventsDone)
         return;
 
     m_lastDrawTime = now;
+    m_line = this->MakeLine();
     this->Draw();
 }
 
@@ -125,8 +143,8 @@ void ProgressBar::Finish()
     if (m_isFinished)
         return;
 
-    this->Erase();
     m_isFinished = true;
+    this->Erase();
     m_pClogBuffer.reset();
     m_pCerrBuffer.reset();
     m_pCoutBuffer.reset();
@@ -137,8 +155,9 @@ void ProgressBar::Draw()
     // Output still waiting in the buffers belongs above the line, not after it.
     std::cout.flush();
     std::fflush(stdout);
-    WriteToTerminal(ERASE_LINE + this->MakeLine());
+    WriteToTerminal(ERASE_LINE + m_line);
     m_isDrawn = true;
+    m_isClearedByOutput = false;
 }
 
 void ProgressBar::Erase()
@@ -148,6 +167,13 @@ void ProgressBar::Erase()
 
     WriteToTerminal(ERASE_LINE);
     m_isDrawn = false;
+    m_isClearedByOutput = !m_isFinished;
+}
+
+void ProgressBar::Restore()
+{
+    if (m_isClearedByOutput && !m_isFinished)
+        this->Draw();
 }
 
 std::string ProgressBar::MakeLine() const

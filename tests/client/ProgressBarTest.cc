@@ -103,7 +103,7 @@ TEST(ProgressBar, InputFileOfUnknownLengthShowsTheEventsDone)
     RunUntilInterrupted({"--config", "run.xml", "--input", "input.bin"}, folder.GetPath(), "brellis-run: ([0-9]+) events");
 }
 
-TEST(ProgressBar, LinesOfOutputOnTheSameTerminalClearTheBarFirst)
+TEST(ProgressBar, LinesOfOutputOnTheSameTerminalClearTheBarFirstAndBringItBackBelowThem)
 {
     const ScratchDirectory folder;
     WriteWholeFile(folder / "run.xml",
@@ -120,12 +120,37 @@ TEST(ProgressBar, LinesOfOutputOnTheSameTerminalClearTheBarFirst)
     const auto end(std::chrono::steady_clock::now());
 
     // What each line of the terminal shows in the end (what follows its last carriage return) is a whole line of
-    // output or the bar alone: no line of output ran into the bar. The bar keeps to its rate although every event
-    // prints, which clears it.
+    // output or the bar alone: no line of output ran into the bar. The bar's count keeps to its rate although every
+    // event prints, which clears the bar: below each line of output it is drawn again as it was.
     const std::string output(WithoutSummary(client.GetTerminalOutput()));
-    ASSERT_FALSE(GetDrawnLines(output).empty()) << output;
+    const std::vector<std::string> drawnLines(GetDrawnLines(output));
+    ASSERT_FALSE(drawnLines.empty()) << output;
     const double seconds(std::chrono::duration<double>(end - start).count());
-    EXPECT_LE(GetDrawnLines(output).size(), 1 + static_cast<std::size_t>((seconds - 0.5) / 0.2)) << output;
+    std::size_t nCounts(1);
+
+    for (std::size_t i = 1; i < drawnLines.size(); ++i)
+        nCounts += (drawnLines[i] != drawnLines[i - 1]) ? 1 : 0;
+
+    EXPECT_LE(nCounts, 1 + static_cast<std::size_t>((seconds - 0.5) / 0.2)) << output;
+
+    // From its first drawing on, the bar is back after every line of output, before anything else is written.
+    const std::string barStart(ERASE_LINE + "brellis-run: [");
+    std::size_t nLinesFollowedByTheBar(0);
+
+    for (std::size_t position = output.find(barStart); std::string::npos != (position = output.find("---", position));
+         position += 3)
+    {
+        const std::size_t lineEnd(output.find('\n', position));
+        ASSERT_NE(std::string::npos, lineEnd) << output.substr(position);
+
+        if (lineEnd + 1 == output.size())
+            break;
+
+        EXPECT_EQ(barStart, output.substr(lineEnd + 1, barStart.size())) << output.substr(position, 200);
+        nLinesFollowedByTheBar += 1;
+    }
+
+    EXPECT_GT(nLinesFollowedByTheBar, 0u);
     std::size_t nOutputLines(0);
 
     for (std::size_t start = 0, end = 0; start < output.size(); start = end + 1)
@@ -151,6 +176,31 @@ TEST(ProgressBar, LinesOfOutputOnTheSameTerminalClearTheBarFirst)
     }
 
     EXPECT_GT(nOutputLines, 0u);
+}
+
+TEST(ProgressBar, StandardOutputToAFileLeavesTheBarAlone)
+{
+    const ScratchDirectory folder;
+    WriteWholeFile(folder / "run.xml",
+                   "<kestova>" + SLOW_EVENTS +
+                       "<algorithm type=\"DisplayLists\"><DisplayCurrentClusters>true</DisplayCurrentClusters>"
+                       "</algorithm></kestova>");
+    ClientProcess client({"--config", "run.xml", "--events", "999999999"}, folder.GetPath(), ClientProcess::STDERR_TERMINAL);
+    ASSERT_TRUE(client.WaitFor("events"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    client.Signal(SIGINT);
+    EXPECT_EQ(130, client.Wait());
+    EXPECT_NE(std::string::npos, client.GetStdout().find("---"));
+
+    // The bar is cleared only to be drawn anew, and once at the end.
+    const std::string output(WithoutSummary(client.GetTerminalOutput()));
+    std::size_t nClears(0);
+
+    for (std::size_t position = output.find(ERASE_LINE); std::string::npos != position;
+         position = output.find(ERASE_LINE, position + 1))
+        nClears += (0 == output.compare(position + ERASE_LINE.size(), 13, "brellis-run: ")) ? 0 : 1;
+
+    EXPECT_EQ(1u, nClears) << output;
 }
 
 TEST(ProgressBar, ShortRunOrStandardErrorThatIsNoTerminalShowsNothing)

@@ -1,6 +1,7 @@
 #include "EventFileOutput.h"
 
 #include "EventFiles.h"
+#include "OutputStart.h"
 
 #include "OutputFiles/OutputFile.h"
 #include "Persistency/BinaryFileWriter.h"
@@ -77,30 +78,8 @@ bool EventFileOutput::Open(const std::string &fileName, std::string &errorMessag
             }
         }
 
-        std::string detail;
-        const OutputLock::Outcome lockOutcome(m_lock.Acquire(m_targetFileName, 0., detail));
-
-        if (OutputLock::HELD_ELSEWHERE == lockOutcome)
-        {
-            errorMessage = m_fileName + ": another run is writing it (its lock " + OutputLock::GetLockPath(m_targetFileName) +
-                           " is held by " + detail + ")";
+        if (!StartOutput(m_fileName, m_targetFileName, m_lock, m_workingFile, errorMessage))
             return false;
-        }
-
-        if (OutputLock::REFUSED == lockOutcome)
-        {
-            errorMessage = m_fileName + ": cannot be written: " + detail;
-            return false;
-        }
-
-        if (OutputLock::LOCKED == lockOutcome)
-            WorkingFile::RemoveStaleBeside(m_targetFileName);
-
-        if ((OutputLock::LOCKED != lockOutcome) || !m_workingFile.Create(m_targetFileName, detail))
-        {
-            errorMessage = fileName + ": cannot be opened for writing (" + detail + ")";
-            return false;
-        }
 
         m_isReplacingAFile = targetExists;
     }

@@ -65,6 +65,7 @@ bool EventLoop::StartThreads(std::string &errorMessage)
 void EventLoop::StopThreads()
 {
     {
+        // Threads that have not been let run yet leave without taking an event; after a run they have all returned.
         const std::lock_guard<std::mutex> commitLock(m_commitMutex);
         m_isStopped = !m_isStarted || m_isStopped;
         m_isStarted = true;

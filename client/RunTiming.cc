@@ -1,5 +1,7 @@
 #include "RunTiming.h"
 
+#include "OutputStart.h"
+
 #include "OutputFiles/OutputFile.h"
 
 #include <algorithm>
@@ -44,31 +46,8 @@ bool RunTiming::Open(const std::string &folder, std::string &errorMessage)
         return false;
     }
 
-    std::string detail;
-    const OutputLock::Outcome lockOutcome(m_lock.Acquire(targetFileName, 0., detail));
-
-    if (OutputLock::HELD_ELSEWHERE == lockOutcome)
-    {
-        errorMessage = m_fileName + ": another run is writing it (its lock " + OutputLock::GetLockPath(targetFileName) +
-                       " is held by " + detail + ")";
+    if (!StartOutput(m_fileName, targetFileName, m_lock, m_workingFile, errorMessage))
         return false;
-    }
-
-    if (OutputLock::REFUSED == lockOutcome)
-    {
-        errorMessage = m_fileName + ": cannot be written: " + detail;
-        return false;
-    }
-
-    // The lock is ours, so a working file beside the target is one that a killed run left.
-    if (OutputLock::LOCKED == lockOutcome)
-        WorkingFile::RemoveStaleBeside(targetFileName);
-
-    if ((OutputLock::LOCKED != lockOutcome) || !m_workingFile.Create(targetFileName, detail))
-    {
-        errorMessage = m_fileName + ": cannot be opened for writing (" + detail + ")";
-        return false;
-    }
 
     m_file.open(m_workingFile.GetOpenPath(), std::ios::out | std::ios::trunc);
     m_file << HEADER_LINE << '\n';

@@ -254,26 +254,15 @@ StatusCode BinaryFileReader::ReadCaloHit(const Kestova &kestova, const CaloHitFa
     // Every standard field is read for every hit, so a record refilled from hit to hit holds nothing of the last.
     if (!hasFactoryFields)
     {
-        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(m_plainCaloHitParameters));
-        return this->CreateCaloHit(kestova, m_plainCaloHitParameters, nullptr);
+        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(this->GetPlainCaloHitParameters()));
+        return this->CreateCaloHit(kestova, this->GetPlainCaloHitParameters(), nullptr);
     }
 
-    if (!pCaloHitFactory)
-        return this->FailForMissingCaloHitFactory();
-
-    if (!m_pFactoryCaloHitParameters || (pCaloHitFactory != m_pParametersFactory))
-    {
-        m_pFactoryCaloHitParameters.reset(pCaloHitFactory->NewParameters());
-        m_pParametersFactory = pCaloHitFactory;
-    }
-
-    if (!m_pFactoryCaloHitParameters)
-        return this->Fail(STATUS_CODE_FAILURE, "the hit factory gave no parameters record");
-
-    object_creation::CaloHitParameters &parameters(*m_pFactoryCaloHitParameters);
-    KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(parameters));
-    KESTOVA_PASS_ON_FAILURE(this->ReadFactoryFields(*pCaloHitFactory, parameters));
-    return this->CreateCaloHit(kestova, parameters, pCaloHitFactory);
+    object_creation::CaloHitParameters *pParameters(nullptr);
+    KESTOVA_PASS_ON_FAILURE(this->GetFactoryCaloHitParameters(pCaloHitFactory, pParameters));
+    KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(*pParameters));
+    KESTOVA_PASS_ON_FAILURE(this->ReadFactoryFields(*pCaloHitFactory, *pParameters));
+    return this->CreateCaloHit(kestova, *pParameters, pCaloHitFactory);
 }
 
 StatusCode BinaryFileReader::ReadCaloHitFields(object_creation::CaloHitParameters &parameters)

@@ -91,11 +91,27 @@ StatusCode FileReader::ReadEvent(const Kestova &kestova)
     return STATUS_CODE_SUCCESS;
 }
 
-StatusCode FileReader::FailForMissingCaloHitFactory()
+StatusCode FileReader::GetFactoryCaloHitParameters(const CaloHitFactory *const pCaloHitFactory,
+                                                   object_creation::CaloHitParameters *&pParameters)
 {
-    return this->Fail(STATUS_CODE_FAILURE,
-                      "the hit carries fields of a custom hit factory, but no hit factory was set to read them "
-                      "(KestovaApi::SetCaloHitFactory, or FileReader::SetCaloHitFactory)");
+    if (!pCaloHitFactory)
+    {
+        return this->Fail(STATUS_CODE_FAILURE,
+                          "the hit carries fields of a custom hit factory, but no hit factory was set to read them "
+                          "(KestovaApi::SetCaloHitFactory, or FileReader::SetCaloHitFactory)");
+    }
+
+    if (!m_pFactoryCaloHitParameters || (pCaloHitFactory != m_pParametersFactory))
+    {
+        m_pFactoryCaloHitParameters.reset(pCaloHitFactory->NewParameters());
+        m_pParametersFactory = pCaloHitFactory;
+    }
+
+    if (!m_pFactoryCaloHitParameters)
+        return this->Fail(STATUS_CODE_FAILURE, "the hit factory gave no parameters record");
+
+    pParameters = m_pFactoryCaloHitParameters.get();
+    return STATUS_CODE_SUCCESS;
 }
 
 StatusCode FileReader::CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,

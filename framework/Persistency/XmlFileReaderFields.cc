@@ -141,23 +141,12 @@ StatusCode XmlFileReader::ReadCaloHit(const Kestova &kestova, const CaloHitFacto
     // Every standard field is read for every hit, so a record refilled from hit to hit holds nothing of the last.
     if ("false" == factoryFields)
     {
-        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(m_plainCaloHitParameters));
-        return this->CreateCaloHit(kestova, m_plainCaloHitParameters, nullptr);
+        KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(this->GetPlainCaloHitParameters()));
+        return this->CreateCaloHit(kestova, this->GetPlainCaloHitParameters(), nullptr);
     }
 
-    if (!pCaloHitFactory)
-        return this->FailForMissingCaloHitFactory();
-
-    if (!m_pFactoryCaloHitParameters || (pCaloHitFactory != m_pParametersFactory))
-    {
-        m_pFactoryCaloHitParameters.reset(pCaloHitFactory->NewParameters());
-        m_pParametersFactory = pCaloHitFactory;
-    }
-
-    if (!m_pFactoryCaloHitParameters)
-        return this->Fail(STATUS_CODE_FAILURE, "the hit factory gave no parameters record");
-
-    object_creation::CaloHitParameters *const pParameters(m_pFactoryCaloHitParameters.get());
+    object_creation::CaloHitParameters *pParameters(nullptr);
+    KESTOVA_PASS_ON_FAILURE(this->GetFactoryCaloHitParameters(pCaloHitFactory, pParameters));
     KESTOVA_PASS_ON_FAILURE(this->ReadCaloHitFields(*pParameters));
     this->ClearLastErrorMessage();
     const StatusCode statusCode(pCaloHitFactory->Read(*pParameters, *this));

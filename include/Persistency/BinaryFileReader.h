@@ -47,10 +47,6 @@ private:
     std::uint64_t m_position;
     std::uint64_t m_readLimit;
 
-    /// Hit records refilled for every hit, so that their fields are allocated once per reader, not once per hit.
-    object_creation::CaloHitParameters m_plainCaloHitParameters;
-    std::unique_ptr<object_creation::CaloHitParameters> m_pFactoryCaloHitParameters;
-    const CaloHitFactory *m_pParametersFactory = nullptr;
 };
 
 template <typename T>

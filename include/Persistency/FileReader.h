@@ -56,8 +56,15 @@ protected:
     /// Where the bytes of the file come from.
     BufferedFileInput &GetInput() const { return *m_pInput; }
 
-    /// The refusal of a hit that carries factory fields when the reader has no factory to read them.
-    StatusCode FailForMissingCaloHitFactory();
+    /// The record into which a hit that carries fields of the factory is read: made once per factory and refilled for
+    /// every hit, so that its fields are allocated once per reader, not once per hit. A failure with a message when
+    /// there is no factory to read such a hit, or the factory gives no record.
+    StatusCode GetFactoryCaloHitParameters(const CaloHitFactory *const pCaloHitFactory,
+                                           object_creation::CaloHitParameters *&pParameters);
+
+    /// The record into which a plain hit is read, refilled for every hit: each hit reads every standard field, so it
+    /// holds nothing of the hit before.
+    object_creation::CaloHitParameters &GetPlainCaloHitParameters() { return m_plainCaloHitParameters; }
 
     /// Creates the object through the framework as input of the current event, turning a refusal into a message.
     StatusCode CreateCaloHit(const Kestova &kestova, const object_creation::CaloHitParameters &parameters,
@@ -73,6 +80,9 @@ private:
     StatusCode m_stopStatus;
     const char *m_pObjectKind;
     unsigned int m_objectIndex;
+    object_creation::CaloHitParameters m_plainCaloHitParameters;
+    std::unique_ptr<object_creation::CaloHitParameters> m_pFactoryCaloHitParameters;
+    const CaloHitFactory *m_pParametersFactory = nullptr;
 };
 
 } // namespace kestova

@@ -99,10 +99,6 @@ private:
     std::uint64_t m_position;                         ///< the file offset of what is read next
     unsigned int m_eventLine;                         ///< the line of the event at that offset
     std::unique_ptr<XmlObjectFields> m_pObjectFields; ///< the fields of the object being read
-    /// Hit records refilled for every hit, so that their fields are allocated once per reader, not once per hit.
-    object_creation::CaloHitParameters m_plainCaloHitParameters;
-    std::unique_ptr<object_creation::CaloHitParameters> m_pFactoryCaloHitParameters;
-    const CaloHitFactory *m_pParametersFactory = nullptr;
     const TiXmlElement *m_pCurrentXmlElement;
     std::string m_currentText; ///< the text of a field that ReadVariable reads, kept from field to field
     bool m_isRootClosed;

@@ -5,6 +5,7 @@ Each case runs in a fresh process, as a user's run does, and is repeated; the me
 the run that makes the hits and writes them, less the same run without --write-events; reading as the run that reads
 the file (no algorithms), less a run of no algorithms and no input. Peak memory is the process's peak resident set
 (ru_maxrss). The base is the run that makes the same hits without writing them: what the framework itself holds.
+Last, the peak memory of reading two small XML events with a long gap of white space, or a comment, between them.
 """
 
 import argparse

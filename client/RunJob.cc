@@ -11,8 +11,10 @@
 #include "Api/KestovaApi.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -455,6 +457,15 @@ int RunJob::Finish(ExitCode exitCode, const unsigned int nEventsProcessed, const
 
     if (isEventFileWritten)
         writtenFiles.insert(writtenFiles.begin(), m_options.m_outputFileName);
+
+    // A stream (a FIFO, /dev/null) cannot be merged later, and gets no record beside it.
+    writtenFiles.erase(std::remove_if(writtenFiles.begin(), writtenFiles.end(),
+                                      [](const std::string &fileName)
+                                      {
+                                          std::error_code errorCode;
+                                          return !std::filesystem::is_regular_file(fileName, errorCode);
+                                      }),
+                       writtenFiles.end());
 
     const bool areSliceRecordsWritten(m_options.m_isSkipGiven &&
                                       this->WriteSliceRecords(writtenFiles, exitCode, nEventsProcessed));

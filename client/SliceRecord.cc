@@ -62,6 +62,15 @@ std::string SliceRecord::GetRecordName(const std::string &fileName)
 
 bool SliceRecord::DigestFile(const std::string &fileName, std::string &digest, std::uint64_t &size, std::string &error)
 {
+    struct stat status;
+
+    // Opening a FIFO to read it would wait for a writer, and a stream is no file that a merge can read again.
+    if ((0 == stat(fileName.c_str(), &status)) && !S_ISREG(status.st_mode))
+    {
+        error = fileName + ": not a regular file";
+        return false;
+    }
+
     std::ifstream file(fileName, std::ios::binary);
 
     if (!file)

@@ -27,7 +27,8 @@ struct SliceRecord
     /// The name of the record of an output file: "events.bin" gives "events.bin.slice".
     static std::string GetRecordName(const std::string &fileName);
 
-    /// The SHA-256 of a file, read from start to end; false with the reason when it cannot be read.
+    /// The SHA-256 of a regular file, read from start to end; false with the reason when it cannot be read or is no
+    /// regular file.
     static bool DigestFile(const std::string &fileName, std::string &digest, std::uint64_t &size, std::string &error);
 
     /// The SHA-256 of a text.

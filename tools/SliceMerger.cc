@@ -20,8 +20,14 @@ SliceMerger::FileKind SliceMerger::GetFileKind(const std::string &fileName)
 {
     std::error_code errorCode;
 
-    if (!std::filesystem::exists(std::filesystem::status(fileName, errorCode)))
+    const std::filesystem::file_status status(std::filesystem::status(fileName, errorCode));
+
+    if (!std::filesystem::exists(status))
         return MISSING_FILE;
+
+    // Opening a FIFO would wait for a writer.
+    if (!std::filesystem::is_regular_file(status))
+        return UNKNOWN_FILE;
 
     // libhdf5 looks for its signature at 0 and, after a user block, at 512, 1024, 2048 and so on.
     static const char HDF5_SIGNATURE[8]{'\x89', 'H', 'D', 'F', '\r', '\n', '\x1a', '\n'};

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace brellis_test;
 
@@ -193,6 +198,29 @@ TEST_F(RunSplitting, StateFromEventToEventIsRefusedAsItsRegistrationDeclaresAtAn
     EXPECT_EQ(6, std::count(oneThread.begin(), oneThread.end(), '\n'));
     EXPECT_EQ(oneThread,
               this->RunOk({"--config", "seeded-draw.xml", "--load", BRELLIS_DRAWING_CONTENT, "--events", "6", "--threads", "3"}));
+}
+
+TEST_F(RunSplitting, ASliceWrittenToAFifoGetsNoRecordAndDoesNotWaitToReadIt)
+{
+    this->Write("seeded.xml", GeneratingConfiguration(true));
+    ASSERT_EQ(0, mkfifo((m_scratch / "events.fifo").c_str(), 0600));
+    std::thread reader([&] { (void)ReadFile(m_scratch / "events.fifo"); });
+    ClientProcess process({"--config", "seeded.xml", "--skip", "2", "--events", "2", "--write-events", "events.fifo"},
+                          m_scratch.GetPath());
+    reader.join();
+
+    // WaitFor a text never printed returns when the run ends, or after the time limit while it still runs.
+    const auto start(std::chrono::steady_clock::now());
+    (void)process.WaitFor("\001", std::chrono::seconds(20));
+
+    if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(20))
+    {
+        process.Signal(SIGKILL);
+        ADD_FAILURE() << "the run still waits once its FIFO was read to the end";
+    }
+
+    EXPECT_EQ(0, process.Wait()) << process.GetStderr();
+    EXPECT_FALSE(std::filesystem::exists(m_scratch / "events.fifo.slice"));
 }
 
 TEST_F(RunSplitting, TwoSlicesMergedEqualTheWholeRun)

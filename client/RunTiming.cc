@@ -20,12 +20,14 @@ namespace
 const char *const TIMING_FILE_NAME("brellis-timing.tsv");
 const std::string HEADER_LINE("event\talgorithm\ttype\tcalls\tseconds");
 
-/// Whether the file begins with the header line that this class writes, as the timing file of an earlier run does.
+/// Whether the file begins with the header line that this class writes, as the timing file of an earlier run does;
+/// no more of it than that line is read.
 bool IsTimingFile(const std::string &path)
 {
-    std::ifstream file(path);
-    std::string firstLine;
-    return std::getline(file, firstLine) && (HEADER_LINE == firstLine);
+    std::ifstream file(path, std::ios::binary);
+    std::string start(HEADER_LINE.size() + 1, '\0');
+    file.read(&start[0], static_cast<std::streamsize>(start.size()));
+    return (file.gcount() == static_cast<std::streamsize>(start.size())) && (HEADER_LINE + "\n" == start);
 }
 
 } // namespace

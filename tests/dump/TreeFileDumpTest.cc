@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <regex>
 
 using namespace kestova;
@@ -90,6 +91,44 @@ TEST(TreeFileDump, JsonHoldsWhatH5pyReadsFromTheFile)
     ClientProcess check({std::string(BRELLIS_SOURCE_DIR) + "/tests/dump/check_tree_dump.py", fileName, directory / "dump.json"},
                         directory.GetPath(), ClientProcess::NO_TERMINAL, 0, -1, "/usr/bin/python3");
     EXPECT_EQ(0, check.Wait()) << check.GetStdout() << check.GetStderr();
+}
+
+TEST(TreeFileDump, ValuesThatAreNotFiniteAndNamesThatHoldControlCharactersComeOutAsTheyAre)
+{
+    const ScratchDirectory directory;
+    const std::string fileName(directory / "odd.h5");
+    const float nan(std::numeric_limits<float>::quiet_NaN()), infinity(std::numeric_limits<float>::infinity());
+    const std::vector<float> energies{nan, infinity, -infinity};
+    {
+        const Kestova kestova;
+
+        for (const float value : energies)
+        {
+            KestovaMonitoringApi::SetTreeVariable(kestova, "Odd", "energy\x1b[2J", value);
+            KestovaMonitoringApi::SetTreeVariable(kestova, "Odd", "time", static_cast<double>(-value));
+            KestovaMonitoringApi::SetTreeVariable(kestova, "Odd", "energies", &energies);
+            KestovaMonitoringApi::FillTree(kestova, "Odd");
+        }
+
+        KestovaMonitoringApi::SaveTree(kestova, "Odd", fileName, "RECREATE");
+        ASSERT_EQ(0u, KestovaMonitoringApi::GetNFailedOutputs(kestova));
+        KestovaMonitoringApi::Release(kestova);
+    }
+
+    // JSON has no number for them, and 0 would be a value they are not.
+    const DumpRun json(RunDump(directory, {fileName, "--json", "--entries", "all"}));
+    EXPECT_EQ(0, json.m_exitCode);
+    EXPECT_NE(std::string::npos, json.m_stdout.find("\"energies\":[\"NaN\",\"Infinity\",\"-Infinity\"]")) << json.m_stdout;
+    WriteWholeFile(directory / "dump.json", json.m_stdout);
+    ClientProcess check({std::string(BRELLIS_SOURCE_DIR) + "/tests/dump/check_tree_dump.py", fileName, directory / "dump.json"},
+                        directory.GetPath(), ClientProcess::NO_TERMINAL, 0, -1, "/usr/bin/python3");
+    EXPECT_EQ(0, check.Wait()) << check.GetStdout() << check.GetStderr();
+
+    // A name from the file never acts on the terminal, in the table's header as in the list of variables.
+    const DumpRun table(RunDump(directory, {fileName}));
+    EXPECT_EQ(0, table.m_exitCode);
+    EXPECT_EQ(std::string::npos, table.m_stdout.find('\x1b')) << table.m_stdout;
+    EXPECT_NE(std::string::npos, table.m_stdout.find("  energy\\x1b[2J  ")) << table.m_stdout;
 }
 
 TEST(TreeFileDump, DamagedOrForeignFileIsOneLineNamingItAndExitCode4)

@@ -1,7 +1,8 @@
 """Compares brellis-dump --json --entries all of a tree file with what h5py reads from the file itself:
     check_tree_dump.py TREE_FILE DUMP_JSON
 Every group of the file with an "entries" attribute is a tree: the dump must list each of them, with its entry count,
-its variables in the order of their names, and each entry's values (floats compared as the file's own type)."""
+its variables in the order of their names, and each entry's values (floats compared as the file's own type, NaN equal to
+NaN)."""
 
 import json
 import sys
@@ -42,12 +43,12 @@ def main(tree_file, dump_file):
 
             for entry in tree["entries"]:
                 for variable in variables:
-                    stored = group[variable][entry["index"]]
-                    wanted = numpy.asarray(stored).tolist()
-                    shown = numpy.asarray(entry[variable], dtype=numpy.asarray(stored).dtype).tolist()
+                    wanted = numpy.asarray(group[variable][entry["index"]])
+                    # A value that is not finite is a string in JSON ("NaN", "Infinity"), which numpy reads as it.
+                    shown = numpy.asarray(entry[variable], dtype=wanted.dtype)
 
-                    if shown != wanted:
-                        failures.append(f"{name}[{entry['index']}].{variable}: {entry[variable]}, not {wanted}")
+                    if not numpy.array_equal(shown, wanted, equal_nan=(wanted.dtype.kind == "f")):
+                        failures.append(f"{name}[{entry['index']}].{variable}: {entry[variable]}, not {wanted.tolist()}")
 
     for failure in failures:
         print(failure)

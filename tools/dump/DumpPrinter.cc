@@ -59,14 +59,17 @@ void AppendJsonString(std::string &out, const std::string_view text)
     out += '"';
 }
 
-/// A number as JSON has it: one that is not finite has no JSON form and is written as 0.
+/// A number as JSON has it. JSON has no form for a value that is not finite, so that one is the string that Python's
+/// float() and JavaScript's Number() read back as it ("NaN", "Infinity", "-Infinity"), never a number it is not.
 template <typename T>
 void AppendJsonNumber(std::string &out, const T value)
 {
     if (std::isfinite(value))
         AppendShortest(out, value);
+    else if (std::isnan(value))
+        out += "\"NaN\"";
     else
-        out += '0';
+        out += (value > 0) ? "\"Infinity\"" : "\"-Infinity\"";
 }
 
 /// Appends each value of a list or a vector (up to nShown of them) with the separator between, as append writes it.
@@ -215,7 +218,7 @@ public:
             for (const DumpRecord::Field &field : row.GetFields())
             {
                 if (field.m_isInTable)
-                    m_heldLines.back().emplace_back(field.m_name);
+                    m_heldLines.back().emplace_back(ForTerminal(field.m_name));
             }
         }
 

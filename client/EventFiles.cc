@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace brellis_run
 {
 
@@ -13,6 +15,16 @@ using namespace kestova;
 std::unique_ptr<FileReader> OpenEventFileReader(const std::string &fileName, std::string &errorMessage)
 {
     std::unique_ptr<FileReader> pFileReader;
+    const std::string kindProblem(GetEventFileKindProblem(fileName));
+
+    std::error_code errorCode;
+
+    if (!kindProblem.empty() || (std::filesystem::is_regular_file(fileName, errorCode) &&
+                                 (0 == std::filesystem::file_size(fileName, errorCode)) && !errorCode))
+    {
+        errorMessage = fileName + ": " + (kindProblem.empty() ? "not an event file (it is empty)" : kindProblem);
+        return nullptr;
+    }
 
     switch (Persistency::DetectFileType(fileName))
     {
@@ -35,6 +47,25 @@ std::unique_ptr<FileReader> OpenEventFileReader(const std::string &fileName, std
     }
 
     return pFileReader;
+}
+
+std::string GetEventFileKindProblem(const std::string &fileName)
+{
+    struct stat fileStat;
+
+    if (0 != stat(fileName.c_str(), &fileStat))
+        return std::string();
+
+    if (S_ISDIR(fileStat.st_mode))
+        return "it is a folder, not a file";
+
+    if (S_ISFIFO(fileStat.st_mode))
+        return "cannot be read: it is a FIFO or a pipe, not a regular file, and the readers need the file's size";
+
+    if (!S_ISREG(fileStat.st_mode))
+        return "cannot be read: it is a device or a socket, not a regular file, and the readers need the file's size";
+
+    return std::string();
 }
 
 bool IsSameFile(const std::string &fileName1, const std::string &fileName2)

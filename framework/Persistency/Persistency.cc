@@ -1,7 +1,11 @@
 #include "Persistency/Persistency.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestova
 {
@@ -16,14 +20,34 @@ Persistency::Persistency(const std::string &fileName, const FileType fileType) :
 
 FileType Persistency::DetectFileType(const std::string &fileName)
 {
-    std::ifstream file(fileName, std::ios::binary);
+    // Opened without waiting, and read only when it is a regular file: opening a FIFO would wait for a writer, and
+    // reading it would take bytes that its reader then lacks.
+    const int fd(open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 
-    if (!file)
+    if (fd < 0)
         return UNKNOWN_FILE_TYPE;
 
+    struct stat fileStat;
     char start[64] = {0};
-    file.read(start, sizeof(start));
-    const std::size_t nBytes(static_cast<std::size_t>(file.gcount()));
+    std::size_t nBytes(0);
+
+    if ((0 == fstat(fd, &fileStat)) && S_ISREG(fileStat.st_mode))
+    {
+        while (nBytes < sizeof(start))
+        {
+            const ssize_t nRead(read(fd, start + nBytes, sizeof(start) - nBytes));
+
+            if ((nRead < 0) && (EINTR == errno))
+                continue;
+
+            if (nRead <= 0)
+                break;
+
+            nBytes += static_cast<std::size_t>(nRead);
+        }
+    }
+
+    close(fd);
 
     if ((nBytes >= BINARY_FORMAT_TAG.size()) && (0 == std::memcmp(start, BINARY_FORMAT_TAG.data(), BINARY_FORMAT_TAG.size())))
         return BINARY;

@@ -44,7 +44,8 @@ public:
 
     /// The kind of an existing event file, told by its first bytes: BINARY for the binary header, XML for a file
     /// whose first character (after any byte-order mark and white space) is '<', UNKNOWN_FILE_TYPE otherwise,
-    /// also when the file cannot be opened. An XML answer says only that the file looks like XML.
+    /// also when the file cannot be opened or is no regular file (a FIFO, a device, a folder: it reads none of them,
+    /// and never waits). An XML answer says only that the file looks like XML.
     static FileType DetectFileType(const std::string &fileName);
 
     /// "binary", "XML" or "unknown".

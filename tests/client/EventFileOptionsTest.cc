@@ -137,14 +137,21 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, ClientEventFiles, testing::ValuesIn(SUFFIXES
 
 TEST(ClientEventFileOptions, UnusableEventFilesStopTheRunBeforeTheFirstEvent)
 {
-    const TemporaryFile configuration(".xml"), notEvents(".txt"), events(".bin");
+    const TemporaryFile configuration(".xml"), notEvents(".txt"), events(".bin"), empty(".bin"), fifo(".bin");
     configuration.WriteBytes(READING_CONFIGURATION);
     notEvents.WriteBytes("hello\n");
     events.WriteBytes(BinaryHeaderBytes());
+    empty.WriteBytes("");
+    ASSERT_EQ(0, mkfifo(fifo.GetName().c_str(), 0600));
     const std::string config("--config " + configuration.GetName());
 
+    // A FIFO that no one writes would hold the run in its opening for good.
     const std::vector<std::tuple<std::string, int, std::string>> cases{
         {" --input " + notEvents.GetName(), 4, "not an event file"},
+        {" --input " + empty.GetName(), 4, "not an event file (it is empty)"},
+        {" --input " + fifo.GetName(), 4, "cannot be read: it is a FIFO or a pipe, not a regular file"},
+        {" --input /dev/null", 4, "cannot be read: it is a device or a socket, not a regular file"},
+        {" --input " + std::filesystem::temp_directory_path().string(), 4, "it is a folder, not a file"},
         {" --input " + configuration.GetName(), 4, "its root element is <kestova>"},
         {" --input /nonexistent/events.bin", 4, "no such file"},
         {" --write-events /nonexistent/events.bin", 4, "cannot be opened for writing"},

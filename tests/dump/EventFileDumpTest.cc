@@ -19,6 +19,8 @@
 #include <functional>
 #include <regex>
 
+#include <sys/stat.h>
+
 using namespace kestova;
 using namespace brellis_test;
 using nlohmann::json;
@@ -331,7 +333,7 @@ TEST(EventFileDump, NoCutOrDamagedFileCrashesIt)
     }
 }
 
-TEST(EventFileDump, BadCommandLineIsOneLineAndExitCode2AndAMissingFileOrAFolderExitCode4)
+TEST(EventFileDump, BadCommandLineIsOneLineAndExitCode2AndAMissingFileAFolderOrAFifoExitCode4)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{}, "brellis-dump: needs the file to dump"},
@@ -359,6 +361,18 @@ TEST(EventFileDump, BadCommandLineIsOneLineAndExitCode2AndAMissingFileOrAFolderE
     const DumpRun folder(RunDump(directory, {directory.GetPath()}));
     EXPECT_EQ(4, folder.m_exitCode);
     EXPECT_EQ("brellis-dump: " + directory.GetPath() + ": it is a folder, not a file\n", folder.m_stderr);
+
+    // Opening a FIFO that no one writes would wait for good, and reading one would take what its reader needs.
+    ASSERT_EQ(0, mkfifo((directory / "fifo").c_str(), 0600));
+    const DumpRun fifo(RunDump(directory, {directory / "fifo"}));
+    EXPECT_EQ(4, fifo.m_exitCode);
+    EXPECT_EQ("brellis-dump: " + (directory / "fifo") +
+                  ": cannot be read: it is a FIFO or a pipe, not a regular file, and the readers need the file's size\n",
+              fifo.m_stderr);
+    const DumpRun device(RunDump(directory, {"/dev/null", "--json"}));
+    EXPECT_EQ(4, device.m_exitCode);
+    EXPECT_EQ("", device.m_stdout);
+    EXPECT_EQ(0u, device.m_stderr.find("brellis-dump: /dev/null: cannot be read: it is a device or a socket")) << device.m_stderr;
 }
 
 TEST(EventFileDump, HelpListsEveryOptionThatItTakesAndTheExitCodes)

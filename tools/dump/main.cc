@@ -3,6 +3,8 @@
 #include "EventFileDump.h"
 #include "TreeFileDump.h"
 
+#include "EventFiles.h"
+
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "Persistency/Persistency.h"
 
@@ -75,11 +77,12 @@ int main(int argc, char *argv[])
     const std::unique_ptr<DumpPrinter> pPrinter(options.m_isJson ? DumpPrinter::MakeJsonPrinter(out)
                                                                  : DumpPrinter::MakeTextPrinter(out));
 
-    std::error_code errorCode;
+    // Neither reader can read a folder, a FIFO or a device, and opening a FIFO would wait for a writer.
+    const std::string kindProblem(brellis_run::GetEventFileKindProblem(options.m_fileName));
 
-    if (std::filesystem::is_directory(options.m_fileName, errorCode))
+    if (!kindProblem.empty())
     {
-        std::cerr << "brellis-dump: " << ForTerminal(options.m_fileName) << ": it is a folder, not a file" << std::endl;
+        std::cerr << "brellis-dump: " << ForTerminal(options.m_fileName) << ": " << kindProblem << std::endl;
         return EXIT_UNREADABLE;
     }
 

@@ -233,7 +233,9 @@ StatusCode RunConfigurationReader::ReadFrameworkSettings(const TiXmlElement *con
             isKnown = isKnown || (knownElement == pXmlElement->ValueStr());
 
         if (!isKnown)
-            return this->ConfigurationError(pXmlElement, "unknown element", STATUS_CODE_INVALID_PARAMETER);
+            return this->ConfigurationError(pXmlElement,
+                                            "unknown element" + DidYouMean(pXmlElement->ValueStr(), knownElements, "<", ">"),
+                                            STATUS_CODE_INVALID_PARAMETER);
     }
 
     const TiXmlHandle rootHandle(const_cast<TiXmlElement *>(pRootElement));

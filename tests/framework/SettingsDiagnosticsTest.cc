@@ -210,6 +210,9 @@ TEST(SettingsDiagnostics, UnknownNamesOfferTheNearestRegisteredName)
     const std::vector<Case> cases{
         {"<algorithm type=\"CreateCluster\"/>", "no algorithm of that type is registered (did you mean \"CreateClusters\"?)"},
         {"<algorithm type=\"Unheard\"/>", "no algorithm of that type is registered"},
+        {"<IsMonitoringEnable>true</IsMonitoringEnable>", "unknown element (did you mean <IsMonitoringEnabled>?)"},
+        {"<Algorithm type=\"CreateClusters\"/>", "unknown element (did you mean <algorithm>?)"},
+        {"<Bogus>1</Bogus>", "<Bogus>: unknown element"},
         {"<algorithm type=\"UseAlgorithmTool\"><ExampleTools><tool type=\"exampleAlgorithmTol\"/></ExampleTools></algorithm>",
          "no algorithm tool of that type is registered (did you mean \"ExampleAlgorithmTool\"?))"},
         {"<PseudoLayerPlugin type=\"ExamplePseudoLayers\"/>",

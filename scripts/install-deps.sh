@@ -8,6 +8,8 @@ missing=""
 for package in $(grep -v '^#' "$here/debian-packages.txt"); do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
 done
+# Debian's nodejs comes without npm, which is a package of its own there; other builds of nodejs bring it along.
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 if [ -n "$missing" ]; then
     echo "installing:$missing"
     export DEBIAN_FRONTEND=noninteractive

@@ -224,11 +224,12 @@ void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &t
                 }
 
                 bool isSaved(false);
+                std::string keptFileName;
 
                 try
                 {
                     std::string error;
-                    isSaved = TreeFileSaver::Save(*pTree, fileName, option, error);
+                    isSaved = TreeFileSaver::Save(*pTree, fileName, option, keptFileName, error);
 
                     if (!isSaved)
                         report(error);
@@ -241,7 +242,12 @@ void KestovaMonitoringApi::SaveTree(const Kestova &kestova, const std::string &t
                 if (isSaved)
                     instance.AddSavedTree(fileName, treeName, pTree->GetNEntries());
                 else
+                {
                     instance.AddFailedOutputs(1);
+
+                    if (!keptFileName.empty())
+                        instance.AddKeptTree(keptFileName, fileName, treeName, pTree->GetNEntries());
+                }
             });
 }
 

@@ -5,6 +5,16 @@
 namespace kestova
 {
 
+namespace
+{
+
+std::string CountEntries(const std::size_t nEntries)
+{
+    return std::to_string(nEntries) + ((nEntries == 1) ? " entry" : " entries");
+}
+
+} // namespace
+
 void MonitoringInstance::Perform(Operation &&operation)
 {
     if (m_isDeferring)
@@ -43,8 +53,14 @@ void MonitoringInstance::AddSavedTree(const std::string &fileName, const std::st
     if (m_savedTreeFileNames.end() == std::find(m_savedTreeFileNames.begin(), m_savedTreeFileNames.end(), fileName))
         m_savedTreeFileNames.push_back(fileName);
 
-    m_savedTrees.push_back("the tree file " + fileName + " (tree " + treeName + ", " + std::to_string(nEntries) +
-                           ((nEntries == 1) ? " entry)" : " entries)"));
+    m_savedTrees.push_back("the tree file " + fileName + " (tree " + treeName + ", " + CountEntries(nEntries) + ")");
+}
+
+void MonitoringInstance::AddKeptTree(const std::string &keptFileName, const std::string &fileName,
+                                     const std::string &treeName, const std::size_t nEntries)
+{
+    m_savedTrees.push_back("the tree file " + keptFileName + " (tree " + treeName + ", " + CountEntries(nEntries) +
+                           "), kept beside " + fileName + ", which could not take it");
 }
 
 std::vector<std::string> MonitoringInstance::GetOutputSummary() const

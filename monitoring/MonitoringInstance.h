@@ -40,6 +40,10 @@ public:
     /// Tells that a tree was saved to a file, for the summary of the run.
     void AddSavedTree(const std::string &fileName, const std::string &treeName, const std::size_t nEntries);
 
+    /// Notes a tree that its file refused and that was kept in a new file beside it, for the summary.
+    void AddKeptTree(const std::string &keptFileName, const std::string &fileName, const std::string &treeName,
+                     const std::size_t nEntries);
+
     /// What the instance wrote, one line per kind of file (EventDisplay::GetOutputSummary) and per tree saved.
     std::vector<std::string> GetOutputSummary() const;
 

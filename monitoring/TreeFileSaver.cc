@@ -157,8 +157,10 @@ bool TreeFileSaver::IsValidName(const std::string &name)
     return !name.empty() && (name != ".") && (name.find('/') == std::string::npos);
 }
 
-bool TreeFileSaver::Save(const Tree &tree, const std::string &fileName, const Option option, std::string &error)
+bool TreeFileSaver::Save(const Tree &tree, const std::string &fileName, const Option option, std::string &keptFileName,
+                         std::string &error)
 {
+    keptFileName.clear();
     // The saves of this process take turns, as they come, each with a program of its own.
     static std::mutex saveMutex;
     const std::lock_guard<std::mutex> saveLock(saveMutex);
@@ -198,13 +200,16 @@ bool TreeFileSaver::Save(const Tree &tree, const std::string &fileName, const Op
     if (0 != faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS))
         return false;
 
-    std::string keptFileName, keepError;
+    std::string keepError;
 
     if (KeepBeside(tree, fileName, keptFileName, keepError))
         error += "; the tree is kept in \"" + keptFileName + "\" instead";
     else
+    {
+        keptFileName.clear();
         error += "; the tree could not be kept in a new file beside it either" +
                  ((keepError == reason) ? std::string() : " (" + keepError + ")");
+    }
 
     return false;
 }

@@ -31,9 +31,10 @@ public:
 
     /// UPDATE: the tree of the same name is replaced and everything else kept (a missing file is created; one that is
     /// not a readable HDF5 file is refused). RECREATE: the file holds only this tree afterwards. NEW: an existing file
-    /// is refused. False, with error saying why (and where the tree was kept instead), when the file is not saved; the
-    /// file is then as it was.
-    static bool Save(const Tree &tree, const std::string &fileName, const Option option, std::string &error);
+    /// is refused. False, with error saying why (and where the tree was kept instead, named by keptFileName, which is
+    /// empty when it could be kept nowhere), when the file is not saved; the file is then as it was.
+    static bool Save(const Tree &tree, const std::string &fileName, const Option option, std::string &keptFileName,
+                     std::string &error);
 
     /// Whether the name can name an HDF5 group or dataset of its own: not empty, not ".", no "/".
     static bool IsValidName(const std::string &name);

@@ -248,7 +248,12 @@ TEST_F(BadInput, TreeFileThatCannotBeSavedAtTheEndGivesExitCodeFiveAndIsLeftAlon
     EXPECT_NE(std::string::npos, message.find("tree \"T\" not saved to file \"trees.h5\"")) << message;
     EXPECT_EQ("notes that are not a tree file", ReadWholeFile(m_folder / "trees.h5"));
     EXPECT_EQ(3, CountEvents(m_folder / "copy.bin"));
-    EXPECT_EQ(std::string::npos, SummaryOf(client.GetStderr()).find("tree file")) << "the summary claims no tree file";
+    // The summary claims no tree in the refused file, and tells where the tree went instead.
+    const std::string summary(SummaryOf(client.GetStderr()));
+    EXPECT_EQ(std::string::npos, summary.find("tree file trees.h5 (")) << summary;
+    EXPECT_NE(std::string::npos, summary.find("wrote the tree file trees.T.h5 (tree T, 3 entries), kept beside trees.h5, which "
+                                              "could not take it\n"))
+        << summary;
 }
 
 TEST_F(BadInput, ReadOnlyTreeAndEventFilesAreRefusedBeforeTheFirstEvent)
@@ -394,6 +399,12 @@ TEST_F(BadInput, TreeFileThatCrashesLibhdf5LeavesTheRunAndTheOtherTreesWhole)
               "failed: it crashed (Segmentation fault); the file is damaged or of a kind it cannot read; the file is left as "
               "it was; the tree is kept in \"damaged.T.h5\" instead\n",
               WithoutSummary(client.GetStderr()));
+
+    // The summary tells where the refused tree went, beside the tree that was saved.
+    EXPECT_NE(std::string::npos, client.GetStderr().find("\nbrellis-run: wrote the tree file damaged.T.h5 (tree T, 3 entries), kept "
+                                                         "beside damaged.h5, which could not take it\n"))
+        << client.GetStderr();
+    EXPECT_NE(std::string::npos, client.GetStderr().find("\nbrellis-run: wrote the tree file good.h5 (tree U, 3 entries)\n"));
 
     EXPECT_TRUE(damaged == ReadWholeFile(m_folder / "damaged.h5"));
     EXPECT_EQ(3u, TreeFileReader(m_folder / "damaged.T.h5").GetNEntries("T"));

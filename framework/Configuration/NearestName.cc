@@ -53,9 +53,10 @@ std::size_t EditDistance(const std::string &a, const std::string &b, const std::
     return last[b.size()];
 }
 
-} // namespace
-
-std::string FindNearestName(const std::string &name, const std::vector<std::string> &candidates)
+/// The candidate nearest to the name by edit distance, within the limit for the name's length; never the name asked
+/// about itself, which the name searched for may stand for.
+std::string FindNearestByDistance(const std::string &name, const std::vector<std::string> &candidates,
+                                  const std::string &nameAsked)
 {
     const std::size_t limit(std::clamp<std::size_t>(name.size() / 4, 1, 3));
     std::size_t bestDistance(limit + 1);
@@ -63,7 +64,7 @@ std::string FindNearestName(const std::string &name, const std::vector<std::stri
 
     for (const std::string &candidate : candidates)
     {
-        if (candidate == name)
+        if (candidate == nameAsked)
             continue;
 
         const std::size_t distance(EditDistance(name, candidate, limit));
@@ -76,6 +77,26 @@ std::string FindNearestName(const std::string &name, const std::vector<std::stri
     }
 
     return nearest;
+}
+
+} // namespace
+
+std::string FindNearestName(const std::string &name, const std::vector<std::string> &candidates)
+{
+    const std::string nearest(FindNearestByDistance(name, candidates, name));
+
+    if (!nearest.empty())
+        return nearest;
+
+    // Types are registered under their class names without the suffix of their kind, which a name copied from the
+    // class still has ("CreateClustersAlgorithm" for "CreateClusters").
+    for (const std::string suffix : {"Algorithm", "Tool", "Plugin"})
+    {
+        if ((name.size() > suffix.size()) && (0 == name.compare(name.size() - suffix.size(), suffix.size(), suffix)))
+            return FindNearestByDistance(name.substr(0, name.size() - suffix.size()), candidates, name);
+    }
+
+    return std::string();
 }
 
 std::string DidYouMean(const std::string &name, const std::vector<std::string> &candidates, const std::string &quote,

@@ -210,6 +210,10 @@ TEST(SettingsDiagnostics, UnknownNamesOfferTheNearestRegisteredName)
     const std::vector<Case> cases{
         {"<algorithm type=\"CreateCluster\"/>", "no algorithm of that type is registered (did you mean \"CreateClusters\"?)"},
         {"<algorithm type=\"Unheard\"/>", "no algorithm of that type is registered"},
+        {"<algorithm type=\"CreateClustersAlgorithm\"/>",
+         "no algorithm of that type is registered (did you mean \"CreateClusters\"?)"},
+        {"<PseudoLayerPlugin type=\"ExamplePseudoLayerPlugin\"/>",
+         "no plugin of that name is registered (did you mean \"ExamplePseudoLayer\"?)"},
         {"<IsMonitoringEnable>true</IsMonitoringEnable>", "unknown element (did you mean <IsMonitoringEnabled>?)"},
         {"<Algorithm type=\"CreateClusters\"/>", "unknown element (did you mean <algorithm>?)"},
         {"<Bogus>1</Bogus>", "<Bogus>: unknown element"},

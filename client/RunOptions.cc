@@ -51,7 +51,9 @@ bool ParseRunOptions(int originalArgc, const char *const originalArgv[], RunOpti
         }
 
         const std::string argument(argv[index]);
-        const bool hasValue(index + 1 < argc);
+        // An empty value ("--input=", "--config ''") names nothing, and taken as no option at all it would run
+        // something else than was asked (the default configuration, generated events, no event file).
+        const bool hasValue((index + 1 < argc) && ('\0' != argv[index + 1][0]));
 
         if (("--help" == argument) || ("-h" == argument))
         {
@@ -73,7 +75,7 @@ bool ParseRunOptions(int originalArgc, const char *const originalArgv[], RunOpti
         {
             if (!hasValue)
             {
-                errorMessage = "--describe needs the name of an algorithm, tool or plugin type (see brellis-run --list)";
+                errorMessage = "--describe needs the name of an algorithm, tool or plugin type, one of those that --list gives";
                 return false;
             }
 

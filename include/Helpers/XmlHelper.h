@@ -4,8 +4,13 @@
 #include "Kestova/StatusCodes.h"
 #include "Xml/tinyxml.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace kestova
@@ -188,13 +193,44 @@ inline const char *DescribeReadableList<float>()
     return "numbers separated by spaces";
 }
 
+/// The range of a number type, as a message adds it to what a reader takes: " (at most 4294967295)".
+template <typename T>
+inline std::string DescribeRange()
+{
+    std::ostringstream range;
+
+    if (std::is_floating_point_v<T>)
+        range << " (at most " << std::numeric_limits<T>::max() << " in size)";
+    else if (std::is_unsigned_v<T>)
+        range << " (at most " << std::numeric_limits<T>::max() << ")";
+    else
+        range << " (from " << std::numeric_limits<T>::lowest() << " to " << std::numeric_limits<T>::max() << ")";
+
+    return range.str();
+}
+
 template <typename T>
 inline bool XmlHelper::ConvertText(const std::string &text, T &t, SettingReading &reading)
 {
     std::istringstream iss(text);
 
     if (!ExtractValue(iss, t))
+    {
+        // The stream fails a number beyond the type's range as it fails a word, so the message gives the range
+        // ("4294967296" is a whole number of 0 or more, but not one that the setting can hold).
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
+        {
+            const std::string::size_type start(std::min(text.size(), text.find_first_not_of(" \t\n\r")));
+            const char *const pStart(text.c_str() + start);
+            char *pEnd(nullptr);
+            const long double number(std::strtold(pStart, &pEnd));
+
+            if ((pEnd != pStart) && std::isfinite(number) && !(std::is_unsigned_v<T> && ('-' == *pStart)))
+                reading.m_expected += DescribeRange<T>();
+        }
+
         return false;
+    }
 
     // tellg would fail at the end of the text, so the end is looked for first.
     if (!(iss >> std::ws).eof())

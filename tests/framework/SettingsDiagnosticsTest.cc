@@ -177,6 +177,16 @@ TEST(SettingsDiagnostics, FailedReadSettingsNamesTheSettingAtFault)
         {"<algorithm type=\"CreateClusters\">\n<MaxClusterHitDistance>four</MaxClusterHitDistance>\n</algorithm>",
          "run.xml: line 2: <algorithm type=\"CreateClusters\">: ReadSettings returned STATUS_CODE_FAILURE: the setting "
          "<MaxClusterHitDistance> at line 3 holds \"four\", not a number"},
+        // A number beyond what the setting can hold is refused as a word is, and the message says why.
+        {"<algorithm type=\"CreateClusters\">\n<MaxClusterHitDistance>1e40</MaxClusterHitDistance>\n</algorithm>",
+         "run.xml: line 2: <algorithm type=\"CreateClusters\">: ReadSettings returned STATUS_CODE_FAILURE: the setting "
+         "<MaxClusterHitDistance> at line 3 holds \"1e40\", not a number (at most 3.40282e+38 in size)"},
+        {"<algorithm type=\"DeleteClusters\">\n<NClustersToDelete>4294967296</NClustersToDelete>\n</algorithm>",
+         "run.xml: line 2: <algorithm type=\"DeleteClusters\">: ReadSettings returned STATUS_CODE_FAILURE: the setting "
+         "<NClustersToDelete> at line 3 holds \"4294967296\", not a whole number of 0 or more (at most 4294967295)"},
+        {"<algorithm type=\"DeleteClusters\">\n<NClustersToDelete>-3</NClustersToDelete>\n</algorithm>",
+         "run.xml: line 2: <algorithm type=\"DeleteClusters\">: ReadSettings returned STATUS_CODE_FAILURE: the setting "
+         "<NClustersToDelete> at line 3 holds \"-3\", not a whole number of 0 or more"},
         {"<algorithm type=\"CreateAdditionalCaloHits\">\n<NCaloHitsToMake>5</NCaloHitsToMake>\n"
          "<SetCurrentListToInputList>yes</SetCurrentListToInputList>\n</algorithm>",
          "run.xml: line 2: <algorithm type=\"CreateAdditionalCaloHits\">: ReadSettings returned STATUS_CODE_FAILURE: the "

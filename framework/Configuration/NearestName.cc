@@ -69,7 +69,8 @@ std::string FindNearestByDistance(const std::string &name, const std::vector<std
 
         const std::size_t distance(EditDistance(name, candidate, limit));
 
-        if (distance < bestDistance)
+        // A candidate that changes every letter of the name is no misspelling of it ("S" for "H").
+        if ((distance < bestDistance) && (distance < name.size()))
         {
             bestDistance = distance;
             nearest = candidate;

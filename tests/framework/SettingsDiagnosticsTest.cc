@@ -251,6 +251,16 @@ TEST(SettingsDiagnostics, UnknownNamesOfferTheNearestRegisteredName)
     EXPECT_EQ("algorithm \"AccessLists_1\" (type AccessLists) returned STATUS_CODE_NOT_FOUND (GetList<CaloHit>: no list is "
               "named \"Inptu\" (did you mean \"Input\"?))",
               KestovaApi::GetLastErrorMessage(harness.GetKestova()));
+
+    // A name of one letter shares nothing with another such name: "H" is no misspelling of "S".
+    FrameworkHarness shortNames;
+    shortNames.Configure("<algorithm type=\"SelectHitSubset\"><HitSelectionFraction>1</HitSelectionFraction>"
+                         "<OutputListName>S</OutputListName></algorithm>"
+                         "<algorithm type=\"AccessLists\"><RequestedCaloHitListName>H</RequestedCaloHitListName></algorithm>");
+    (void)CaptureStdout([&] { EXPECT_EQ(STATUS_CODE_NOT_FOUND, shortNames.ProcessEvent()); });
+    EXPECT_EQ("algorithm \"AccessLists_1\" (type AccessLists) returned STATUS_CODE_NOT_FOUND (GetList<CaloHit>: no list is "
+              "named \"H\")",
+              KestovaApi::GetLastErrorMessage(shortNames.GetKestova()));
 }
 
 // An algorithm that fails because a record lacks a field is named with the creation call and the field.

@@ -517,7 +517,9 @@ StatusCode RunConfigurationReader::CreateAlgorithm(const TiXmlElement *const pXm
     if (!pFactory)
         return this->ConfigurationError(pXmlElement,
                                         "no algorithm of that type is registered" +
-                                            DidYouMean(pType, m_contentRegistry.GetAlgorithmTypes()),
+                                            (m_contentRegistry.FindAlgorithmToolFactory(pType)
+                                                 ? std::string(" (it is an algorithm tool, made by a <tool> element)")
+                                                 : DidYouMean(pType, m_contentRegistry.GetAlgorithmTypes())),
                                         STATUS_CODE_NOT_FOUND);
 
     instanceName = this->MakeInstanceName(pXmlElement, pType);
@@ -572,8 +574,11 @@ StatusCode RunConfigurationReader::CreateAlgorithmTool(const TiXmlElement *const
 
     if (!pFactory)
     {
-        this->AddConfigurationDetail(Describe(pXmlElement) + ": no algorithm tool of that type is registered" +
-                                     (pType ? DidYouMean(pType, m_contentRegistry.GetAlgorithmToolTypes()) : std::string()));
+        this->AddConfigurationDetail(
+            Describe(pXmlElement) + ": no algorithm tool of that type is registered" +
+            (!pType                                            ? std::string()
+             : m_contentRegistry.FindAlgorithmFactory(pType) ? std::string(" (it is an algorithm, made by an <algorithm> element)")
+                                                               : DidYouMean(pType, m_contentRegistry.GetAlgorithmToolTypes())));
         return STATUS_CODE_NOT_FOUND;
     }
 

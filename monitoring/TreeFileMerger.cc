@@ -105,7 +105,7 @@ bool TreeFileMerger::Merge(const std::vector<std::string> &sliceFileNames, const
     if (!workingFile.Create(fileName, error))
         return false;
 
-    if (!writer.CreateFile(workingFile.GetPath(), error))
+    if (!writer.CreateFile(workingFile.GetDescriptor(), workingFile.GetPath(), error))
     {
         writeError("cannot be written");
         return false;
@@ -145,7 +145,7 @@ bool TreeFileMerger::Merge(const std::vector<std::string> &sliceFileNames, const
         }
     }
 
-    if (!writer.CloseFile(error) || !workingFile.AdoptReplacement(error) || !workingFile.Commit(false, error))
+    if (!writer.CloseFile(error) || !workingFile.Commit(false, error))
     {
         writeError("not written");
         return false;

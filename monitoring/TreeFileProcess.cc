@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,27 @@ std::string GetEndOfProcess(const int status)
         return std::string("it crashed (") + strsignal(WTERMSIG(status)) + ")";
 
     return "it ended without a result (exit code " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+}
+
+/// Sends what the socket takes of the bytes, without waiting; the descriptor fd (unless -1) goes with the first of them.
+ssize_t SendBytes(const int socketFd, const char *const pBytes, const std::size_t nBytes, const int fd)
+{
+    if (fd < 0)
+        return send(socketFd, pBytes, nBytes, MSG_NOSIGNAL | MSG_DONTWAIT);
+
+    iovec bytes{const_cast<char *>(pBytes), nBytes};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message = {};
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    cmsghdr *const pHeader(CMSG_FIRSTHDR(&message));
+    pHeader->cmsg_level = SOL_SOCKET;
+    pHeader->cmsg_type = SCM_RIGHTS;
+    pHeader->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(pHeader), &fd, sizeof(int));
+    return sendmsg(socketFd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 pid_t WaitFor(const pid_t pid, int &status)
@@ -201,7 +223,7 @@ bool TreeFileProcess::Fail(const Failure failure, const std::string &reason, std
     return false;
 }
 
-bool TreeFileProcess::Transfer(const bool isSending, const char *pBytes, std::size_t nBytes, std::string &error)
+bool TreeFileProcess::Transfer(const bool isSending, const char *pBytes, std::size_t nBytes, int fdToPass, std::string &error)
 {
     auto deadline(std::chrono::steady_clock::now() + std::chrono::duration<double>(m_stallSeconds));
 
@@ -240,11 +262,13 @@ bool TreeFileProcess::Transfer(const bool isSending, const char *pBytes, std::si
 
         if (!isGone && isSending && (pollFd.revents & POLLOUT))
         {
-            const ssize_t nSent(send(m_fd, pBytes, nBytes, MSG_NOSIGNAL | MSG_DONTWAIT));
+            const ssize_t nSent(SendBytes(m_fd, pBytes, nBytes, fdToPass));
             isGone = (nSent < 0) && (EAGAIN != errno) && (EINTR != errno);
 
             if (nSent > 0)
             {
+                // The descriptor went with the first byte sent.
+                fdToPass = -1;
                 isProgressing = true;
                 pBytes += nSent;
                 nBytes -= static_cast<std::size_t>(nSent);
@@ -273,12 +297,12 @@ bool TreeFileProcess::Transfer(const bool isSending, const char *pBytes, std::si
     return true;
 }
 
-bool TreeFileProcess::Send(const std::string &frame, std::string &error)
+bool TreeFileProcess::Send(const std::string &frame, std::string &error, const int fdToPass)
 {
     if (!m_endReason.empty())
         return this->Fail(m_failure, m_endReason, error);
 
-    return this->Start(error) && this->Transfer(true, frame.data(), frame.size(), error);
+    return this->Start(error) && this->Transfer(true, frame.data(), frame.size(), fdToPass, error);
 }
 
 bool TreeFileProcess::Receive(char &kind, std::string &body, std::string &error)
@@ -297,17 +321,17 @@ bool TreeFileProcess::Receive(char &kind, std::string &body, std::string &error)
             }
         }
 
-        if (!this->Transfer(false, nullptr, 0, error))
+        if (!this->Transfer(false, nullptr, 0, -1, error))
             return false;
     }
 }
 
-bool TreeFileProcess::Request(const std::string &frame, std::string &error)
+bool TreeFileProcess::Request(const std::string &frame, std::string &error, const int fdToPass)
 {
     char kind(0);
     std::string body;
 
-    if (!this->Send(frame, error) || !this->Receive(kind, body, error))
+    if (!this->Send(frame, error, fdToPass) || !this->Receive(kind, body, error))
         return false;
 
     FrameReader reader(body.data(), body.size());
@@ -415,14 +439,14 @@ bool TreeFileProcess::ReadEntries(const std::string &fileName, const std::string
     }
 }
 
-bool TreeFileProcess::CreateFile(const std::string &fileName, std::string &error)
+bool TreeFileProcess::CreateFile(const int fd, const std::string &fileName, std::string &error)
 {
-    return this->Request(FrameWriter(CREATE_FILE).Add(fileName).Finish(), error);
+    return this->Request(FrameWriter(CREATE_FILE).Add(fileName).Finish(), error, fd);
 }
 
-bool TreeFileProcess::UpdateFile(const std::string &fileName, std::string &error)
+bool TreeFileProcess::UpdateFile(const int fd, const std::string &fileName, std::string &error)
 {
-    return this->Request(FrameWriter(UPDATE_FILE).Add(fileName).Finish(), error);
+    return this->Request(FrameWriter(UPDATE_FILE).Add(fileName).Finish(), error, fd);
 }
 
 bool TreeFileProcess::BeginTree(const TreeDescription &tree, std::string &error)

@@ -30,7 +30,8 @@ namespace kestova
 ///     process.ReadEntries("slice-0.h5", "T", 0, UINT64_MAX, 10000,
 ///         [&](const Tree &batch, const std::uint64_t first, std::string &error) { ...; return true; }, error);
 ///                                                                // entries from the first asked for, in batches
-///     process.CreateFile("merged.h5", error);                    // or UpdateFile for an existing file
+///     process.CreateFile(workingFile.GetDescriptor(), workingFile.GetPath(), error);
+///                                                                // or UpdateFile for an existing file
 ///     process.BeginTree(TreeDescription{"T", nEntries, variables}, error);
 ///     process.WriteEntries(batch, error);                        // as often as needed, nEntries in all
 ///     process.EndTree(error);
@@ -75,12 +76,16 @@ public:
                      const std::uint64_t maxEntries, const std::size_t batchEntries, const BatchConsumer &consumer,
                      std::string &error);
 
-    /// A new file at the path (truncated if there), for the trees written next.
-    bool CreateFile(const std::string &fileName, std::string &error);
+    /// The file open at fd (for reading and writing) as a new file for the trees written next: what it holds is cut
+    /// away. The program is handed the descriptor and writes the very file open there, whatever is put at its name
+    /// meanwhile (a link to another file of this user's, say); fileName is that name, which the program opens only
+    /// where /proc is not mounted. The descriptor stays this object's caller's.
+    bool CreateFile(const int fd, const std::string &fileName, std::string &error);
 
-    /// An existing HDF5 file, changed in place: each tree written replaces the tree of its name (an object of that name
-    /// that is no tree is refused) and everything else stays. Use it on a private copy only.
-    bool UpdateFile(const std::string &fileName, std::string &error);
+    /// The HDF5 file open at fd (for reading and writing), changed in place, as CreateFile hands it over: each tree
+    /// written replaces the tree of its name (an object of that name that is no tree is refused) and everything else
+    /// stays. Use it on a private copy only.
+    bool UpdateFile(const int fd, const std::string &fileName, std::string &error);
 
     bool BeginTree(const TreeDescription &tree, std::string &error);
 
@@ -110,12 +115,13 @@ public:
 
 private:
     bool Start(std::string &error);
-    bool Request(const std::string &frame, std::string &error);
-    bool Send(const std::string &frame, std::string &error);
+    /// Sends the frame (with the descriptor fdToPass, unless -1) and waits for its answer.
+    bool Request(const std::string &frame, std::string &error, const int fdToPass = -1);
+    bool Send(const std::string &frame, std::string &error, const int fdToPass = -1);
     bool Receive(char &kind, std::string &body, std::string &error);
-    /// Sends the bytes, taking in what comes meanwhile, or (not sending) waits for some bytes; either within the time
-    /// limit, which each byte moved starts again.
-    bool Transfer(const bool isSending, const char *pBytes, std::size_t nBytes, std::string &error);
+    /// Sends the bytes (the descriptor fdToPass with the first of them, unless -1), taking in what comes meanwhile, or
+    /// (not sending) waits for some bytes; either within the time limit, which each byte moved starts again.
+    bool Transfer(const bool isSending, const char *pBytes, std::size_t nBytes, int fdToPass, std::string &error);
     bool Fail(const Failure failure, const std::string &reason, std::string &error);
     void Stop(const bool isKilled);
 

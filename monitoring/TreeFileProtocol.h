@@ -28,13 +28,15 @@ struct TreeDescription
 /// that runs libhdf5. Each message is a frame: a byte for its kind, eight for the length of its body, then the body.
 /// Numbers are 64-bit and values raw, in this machine's order, as both ends are one build on one machine. Every
 /// request is answered by DONE or FAILED, before which the program may send HEARTBEATs (and, to READ_ENTRIES, BATCHes).
+/// A file to be written travels as a descriptor (SCM_RIGHTS) sent with the first byte of its CREATE_FILE or UPDATE_FILE
+/// frame: the program writes the very file that the library opened, never a file found by its name.
 namespace TreeFileProtocol
 {
 
 enum Kind : char
 {
-    CREATE_FILE = 'N',  ///< path: a new file (an existing one is truncated)
-    UPDATE_FILE = 'U',  ///< path: an existing HDF5 file, whose trees of the names written are replaced
+    CREATE_FILE = 'N',  ///< path, and the file's descriptor: a new file (what the file holds is cut away)
+    UPDATE_FILE = 'U',  ///< path, and the file's descriptor: an HDF5 file, whose trees of the names written are replaced
     BEGIN_TREE = 'B',   ///< tree name, entry count, variable count, then each variable's name and type
     VALUES = 'V',       ///< variable index, column: the variable's next entries
     END_TREE = 'E',     ///< every variable has had all its entries

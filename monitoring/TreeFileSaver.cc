@@ -87,11 +87,14 @@ bool SaveLocked(const Tree &tree, const std::string &targetPath, const TreeFileS
     if (!(isUpdate ? workingFile.CreateCopy(targetPath, error) : workingFile.Create(targetPath, error)))
         return false;
 
+    // The program writes the working file through its descriptor, never by its name, which someone who may rename
+    // files in the folder could by then have made a link to another file.
+    const int fd(workingFile.GetDescriptor());
     const std::string &temporaryPath(workingFile.GetPath());
     TreeFileProcess process(TreeFileSaver::GetStallSeconds());
     std::string message;
 
-    if (!(isUpdate ? process.UpdateFile(temporaryPath, message) : process.CreateFile(temporaryPath, message)) ||
+    if (!(isUpdate ? process.UpdateFile(fd, temporaryPath, message) : process.CreateFile(fd, temporaryPath, message)) ||
         !process.WriteTree(tree, message) || !process.CloseFile(message))
     {
         const TreeFileProcess::Failure failure(process.GetFailure());

@@ -292,28 +292,6 @@ bool WorkingFile::Commit(const bool mayReplace, std::string &error)
     return true;
 }
 
-bool WorkingFile::AdoptReplacement(std::string &error)
-{
-    const int fd(open(m_path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat fileStat;
-
-    if ((fd < 0) || (0 != fstat(fd, &fileStat)) || !S_ISREG(fileStat.st_mode) || (1 != fileStat.st_nlink))
-    {
-        error = "the temporary file " + m_path + " is no longer a regular file of its own";
-
-        if (fd >= 0)
-            close(fd);
-
-        return false;
-    }
-
-    (void)LockWholeFile(fd, F_WRLCK);
-    close(m_fd);
-    m_fd = fd;
-    m_openPath = OpenPathOf(fd, m_path);
-    return true;
-}
-
 void WorkingFile::Remove()
 {
     if (!m_path.empty())

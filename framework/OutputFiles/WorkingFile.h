@@ -50,10 +50,6 @@ public:
     /// object goes (or is kept with Keep).
     bool Commit(const bool mayReplace, std::string &error);
 
-    /// Takes the file now at the working file's name as the working file: what a save through that name (which itself
-    /// replaces its file, as a tree save does) put there. False when it is no regular file of one link.
-    bool AdoptReplacement(std::string &error);
-
     /// Leaves the working file on disk when the object goes (it holds what a failed commit could not put in place).
     void Keep() { m_isKept = true; }
 
@@ -66,6 +62,10 @@ public:
     /// A path that opens the very file this object made, whatever is put at its name meanwhile (/proc/self/fd/N, or
     /// the name itself where /proc is not mounted).
     const std::string &GetOpenPath() const { return m_openPath; }
+
+    /// The descriptor of the open working file, for a process that writes it (handed over, it writes this very file
+    /// whatever is put at its name meanwhile); -1 when none is open. It stays this object's.
+    int GetDescriptor() const { return m_fd; }
 
     /// The inode, size and time of change of the working file as it is now (what it will have in place).
     bool GetStatus(struct stat &status) const;

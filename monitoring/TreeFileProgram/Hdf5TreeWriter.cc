@@ -6,6 +6,9 @@
 #include <cstring>
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kestova
 {
 
@@ -296,26 +299,58 @@ bool Hdf5TreeWriter::OpenTree::Write(const std::size_t index, const TreeVariable
     return true;
 }
 
-Hdf5TreeWriter::Hdf5TreeWriter() : m_isUpdate(false) {}
+Hdf5TreeWriter::Hdf5TreeWriter() : m_fd(-1), m_isUpdate(false) {}
 
-Hdf5TreeWriter::~Hdf5TreeWriter() = default;
+Hdf5TreeWriter::~Hdf5TreeWriter()
+{
+    m_pTree.reset();
+    m_pFile.reset();
+    this->ReleaseFile();
+}
 
-bool Hdf5TreeWriter::CreateFile(const std::string &path, std::string &error)
+bool Hdf5TreeWriter::TakeFile(const int fd, const std::string &name, std::string &error)
 {
     if (m_pFile)
     {
+        close(fd);
         error = "a file is already open";
         return false;
     }
 
-    m_pFile = std::make_unique<Hdf5Handle>(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose);
-    m_path = path;
-    m_isUpdate = false;
+    this->ReleaseFile();
+
+    // libhdf5 opens files by name only. The descriptor's /proc entry leads to the very file the library made, where
+    // the name could by now be a link that someone who may rename files in the folder put there.
+    const std::string fdPath("/proc/self/fd/" + std::to_string(fd));
+    struct stat fdStat, fileStat;
+    const bool isProcUsable((0 == stat(fdPath.c_str(), &fdStat)) && (0 == fstat(fd, &fileStat)) &&
+                            (fdStat.st_dev == fileStat.st_dev) && (fdStat.st_ino == fileStat.st_ino));
+    m_fd = fd;
+    m_path = isProcUsable ? fdPath : name;
     m_writtenTrees.clear();
+    return true;
+}
+
+void Hdf5TreeWriter::ReleaseFile()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+
+    m_fd = -1;
+}
+
+bool Hdf5TreeWriter::CreateFile(const int fd, const std::string &name, std::string &error)
+{
+    if (!this->TakeFile(fd, name, error))
+        return false;
+
+    m_pFile = std::make_unique<Hdf5Handle>(H5Fcreate(m_path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose);
+    m_isUpdate = false;
 
     if (!m_pFile->IsValid())
     {
         m_pFile.reset();
+        this->ReleaseFile();
         error = DescribeHdf5Failure("cannot create the file");
         return false;
     }
@@ -323,29 +358,26 @@ bool Hdf5TreeWriter::CreateFile(const std::string &path, std::string &error)
     return true;
 }
 
-bool Hdf5TreeWriter::UpdateFile(const std::string &path, const Heartbeat &heartbeat, std::string &error)
+bool Hdf5TreeWriter::UpdateFile(const int fd, const std::string &name, const Heartbeat &heartbeat, std::string &error)
 {
-    if (m_pFile)
-    {
-        error = "a file is already open";
+    if (!this->TakeFile(fd, name, error))
         return false;
-    }
 
-    if (H5Fis_hdf5(path.c_str()) <= 0)
+    if (H5Fis_hdf5(m_path.c_str()) <= 0)
     {
         H5Eclear2(H5E_DEFAULT);
+        this->ReleaseFile();
         error = "the existing file is not an HDF5 file";
         return false;
     }
 
-    m_pFile = std::make_unique<Hdf5Handle>(H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
-    m_path = path;
+    m_pFile = std::make_unique<Hdf5Handle>(H5Fopen(m_path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
     m_isUpdate = true;
-    m_writtenTrees.clear();
 
     if (!m_pFile->IsValid())
     {
         m_pFile.reset();
+        this->ReleaseFile();
         error = DescribeHdf5Failure("the existing file cannot be opened");
         return false;
     }
@@ -497,12 +529,15 @@ bool Hdf5TreeWriter::CloseFile(const Heartbeat &heartbeat, std::string &error)
 
     if (!pFile->Close())
     {
+        this->ReleaseFile();
         error = DescribeHdf5Failure(m_isUpdate ? "cannot finish the existing file" : "cannot finish the file");
         return false;
     }
 
     heartbeat();
-    return !m_isUpdate || this->ReadsBack(heartbeat, error);
+    const bool isSaved(!m_isUpdate || this->ReadsBack(heartbeat, error));
+    this->ReleaseFile();
+    return isSaved;
 }
 
 bool Hdf5TreeWriter::ReadsBack(const Heartbeat &heartbeat, std::string &error) const

@@ -25,12 +25,15 @@ public:
     Hdf5TreeWriter();
     ~Hdf5TreeWriter();
 
-    /// A file that will hold the trees written only (the path is created or truncated).
-    bool CreateFile(const std::string &path, std::string &error);
+    /// The file open at fd, which will hold the trees written only (what it holds is cut away). The writer takes the
+    /// descriptor (closed with the file, or at once when refused) and writes that very file through /proc/self/fd,
+    /// whatever is put at the file's name meanwhile; name is opened instead only where /proc is not mounted.
+    bool CreateFile(const int fd, const std::string &name, std::string &error);
 
-    /// An existing HDF5 file, written in place: a tree written replaces the tree of its name, and every other object of
-    /// the file stays where and as it is (root attributes, user block, references, links).
-    bool UpdateFile(const std::string &path, const Heartbeat &heartbeat, std::string &error);
+    /// The existing HDF5 file open at fd, taken as CreateFile takes it and written in place: a tree written replaces the
+    /// tree of its name, and every other object of the file stays where and as it is (root attributes, user block,
+    /// references, links).
+    bool UpdateFile(const int fd, const std::string &name, const Heartbeat &heartbeat, std::string &error);
 
     /// Starts a tree. In an existing file, an object of its name that is not a tree (a group with the attribute
     /// "entries") is refused, and a tree of its name is removed.
@@ -51,6 +54,14 @@ private:
 
     bool ReadsBack(const Heartbeat &heartbeat, std::string &error) const;
 
+    /// Holds the descriptor of the file to be written and the path that opens it; false (the descriptor closed) when a
+    /// file is open already.
+    bool TakeFile(const int fd, const std::string &name, std::string &error);
+
+    /// Closes the descriptor of the file written.
+    void ReleaseFile();
+
+    int m_fd;
     std::string m_path;
     bool m_isUpdate;
     std::unique_ptr<Hdf5Handle> m_pFile;

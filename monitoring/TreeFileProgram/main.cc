@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 using namespace kestova;
@@ -29,6 +31,9 @@ namespace
 
 /// The descriptor of the socket to the library, set up by TreeFileProcess.
 const int CHANNEL_FD(3);
+
+/// The most descriptors taken in with one read of the socket; the library sends one with each file to write.
+const std::size_t MAX_RECEIVED_FDS(4);
 
 /// The most entries of one batch sent to a reader.
 const std::uint64_t MAX_BATCH_ENTRIES(1 << 20);
@@ -63,16 +68,40 @@ void SendHeartbeat()
     Send(FrameWriter(HEARTBEAT).Finish());
 }
 
-/// Waits for the next request; false once the library has closed its end.
-bool Receive(FrameBuffer &buffer, char &kind, const char *&pBody, std::size_t &bodySize)
+/// Waits for the next request, taking the descriptors that come with it (in the order sent) into receivedFds; false
+/// once the library has closed its end.
+bool Receive(FrameBuffer &buffer, std::deque<int> &receivedFds, char &kind, const char *&pBody, std::size_t &bodySize)
 {
     while (!buffer.Next(kind, pBody, bodySize))
     {
         const std::size_t chunkSize(1 << 16);
-        const ssize_t nRead(recv(CHANNEL_FD, buffer.Reserve(chunkSize), chunkSize, 0));
+        iovec bytes{buffer.Reserve(chunkSize), chunkSize};
+        alignas(cmsghdr) char control[CMSG_SPACE(MAX_RECEIVED_FDS * sizeof(int))];
+        msghdr message = {};
+        message.msg_iov = &bytes;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        const ssize_t nRead(recvmsg(CHANNEL_FD, &message, MSG_CMSG_CLOEXEC));
 
         if ((nRead < 0) && (EINTR == errno))
             continue;
+
+        for (cmsghdr *pHeader = (nRead < 0) ? nullptr : CMSG_FIRSTHDR(&message); pHeader;
+             pHeader = CMSG_NXTHDR(&message, pHeader))
+        {
+            if ((SOL_SOCKET != pHeader->cmsg_level) || (SCM_RIGHTS != pHeader->cmsg_type))
+                continue;
+
+            const std::size_t nFds((pHeader->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+
+            for (std::size_t i = 0; i < nFds; ++i)
+            {
+                int fd(-1);
+                std::memcpy(&fd, CMSG_DATA(pHeader) + i * sizeof(int), sizeof(int));
+                receivedFds.push_back(fd);
+            }
+        }
 
         if (nRead <= 0)
             return false;
@@ -81,6 +110,17 @@ bool Receive(FrameBuffer &buffer, char &kind, const char *&pBody, std::size_t &b
     }
 
     return true;
+}
+
+/// The descriptor sent with a request that writes a file, which the request then owns; -1 when none came.
+int TakeReceivedFd(std::deque<int> &receivedFds)
+{
+    if (receivedFds.empty())
+        return -1;
+
+    const int fd(receivedFds.front());
+    receivedFds.pop_front();
+    return fd;
 }
 
 bool ListTrees(FrameReader &request, std::string &reply, std::string &error)
@@ -169,19 +209,25 @@ bool ReadEntries(FrameReader &request, std::string &error)
 }
 
 /// Does what the request asks; the reply is DONE unless the work gives one of its own.
-bool Serve(Hdf5TreeWriter &writer, const char kind, FrameReader &request, std::string &reply, std::string &error)
+bool Serve(Hdf5TreeWriter &writer, const char kind, FrameReader &request, std::deque<int> &receivedFds, std::string &reply,
+           std::string &error)
 {
     std::string path;
     TreeDescription tree;
     std::uint64_t variableIndex(0);
     std::vector<TreeVariable> values;
+    const int fd(((CREATE_FILE == kind) || (UPDATE_FILE == kind)) ? TakeReceivedFd(receivedFds) : -1);
+    const bool isFileRequest((fd >= 0) && request.Get(path) && request.IsAtEnd());
+
+    if ((fd >= 0) && !isFileRequest)
+        close(fd);
 
     switch (kind)
     {
     case CREATE_FILE:
-        return request.Get(path) && request.IsAtEnd() ? writer.CreateFile(path, error) : false;
+        return isFileRequest ? writer.CreateFile(fd, path, error) : false;
     case UPDATE_FILE:
-        return request.Get(path) && request.IsAtEnd() ? writer.UpdateFile(path, &SendHeartbeat, error) : false;
+        return isFileRequest ? writer.UpdateFile(fd, path, &SendHeartbeat, error) : false;
     case BEGIN_TREE:
         return request.Get(tree) && request.IsAtEnd() ? writer.BeginTree(tree, &SendHeartbeat, error) : false;
     case VALUES:
@@ -245,16 +291,17 @@ int main(int argc, char **argv)
 
     Hdf5TreeWriter writer;
     FrameBuffer buffer;
+    std::deque<int> receivedFds;
     char kind(0);
     const char *pBody(nullptr);
     std::size_t bodySize(0);
 
-    while (Receive(buffer, kind, pBody, bodySize))
+    while (Receive(buffer, receivedFds, kind, pBody, bodySize))
     {
         FrameReader request(pBody, bodySize);
         std::string reply(FrameWriter(DONE).Finish()), error;
 
-        if (!Serve(writer, kind, request, reply, error))
+        if (!Serve(writer, kind, request, receivedFds, reply, error))
             reply = FrameWriter(FAILED).Add(error.empty() ? std::string("malformed request") : error).Finish();
 
         Send(reply);

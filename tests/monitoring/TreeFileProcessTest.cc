@@ -77,6 +77,29 @@ void MakeDataset(const hid_t groupId, const int rank, const hsize_t length, cons
     H5Sclose(spaceId);
 }
 
+/// A file opened for the program to write, as the library opens its working files: made if missing, never through a
+/// link. Closed when it goes.
+class OpenFile
+{
+public:
+    explicit OpenFile(const std::string &fileName) :
+        m_name(fileName), m_fd(open(fileName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644))
+    {
+        EXPECT_GE(m_fd, 0) << fileName;
+    }
+
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    ~OpenFile() { close(m_fd); }
+
+    int GetFd() const { return m_fd; }
+    const std::string &GetName() const { return m_name; }
+
+private:
+    std::string m_name;
+    int m_fd;
+};
+
 class TreeFileProcessTest : public testing::Test
 {
 protected:
@@ -248,7 +271,8 @@ TEST_F(TreeFileProcessTest, WritesATreeFromBatchesOfEntriesAndReplacesItInAnExis
 
     {
         TreeFileProcess process(STALL_SECONDS);
-        EXPECT_TRUE(process.CreateFile(fileName, m_error) && process.BeginTree(description, m_error) &&
+        const OpenFile file(fileName), shortFile(m_directory / "short.h5");
+        EXPECT_TRUE(process.CreateFile(file.GetFd(), fileName, m_error) && process.BeginTree(description, m_error) &&
                     process.WriteEntries(batches[0], m_error) && process.WriteEntries(batches[1], m_error) &&
                     process.EndTree(m_error) && process.CloseFile(m_error))
             << m_error;
@@ -263,7 +287,8 @@ TEST_F(TreeFileProcessTest, WritesATreeFromBatchesOfEntriesAndReplacesItInAnExis
             three.Fill();
         }
 
-        EXPECT_TRUE(process.CreateFile(m_directory / "short.h5", m_error) && process.BeginTree(two, m_error)) << m_error;
+        EXPECT_TRUE(process.CreateFile(shortFile.GetFd(), shortFile.GetName(), m_error) && process.BeginTree(two, m_error))
+            << m_error;
         EXPECT_FALSE(process.WriteEntries(three, m_error));
         EXPECT_EQ("variable \"n\" is given more entries than the tree's 2", m_error);
         EXPECT_FALSE(process.EndTree(m_error));
@@ -286,13 +311,51 @@ TEST_F(TreeFileProcessTest, WritesATreeFromBatchesOfEntriesAndReplacesItInAnExis
     EXPECT_TRUE(other.SetVariable("x", TreeVariable::INT_VECTOR, std::vector<int>{7, 8}, error));
     other.Fill();
     TreeFileProcess process(STALL_SECONDS);
-    EXPECT_TRUE(process.UpdateFile(fileName, m_error) && process.BeginTree(description, m_error) &&
+    const OpenFile file(fileName);
+    EXPECT_TRUE(process.UpdateFile(file.GetFd(), fileName, m_error) && process.BeginTree(description, m_error) &&
                 process.WriteEntries(batches[0], m_error) && process.WriteEntries(batches[1], m_error) &&
                 process.EndTree(m_error) && process.WriteTree(other, m_error) && process.CloseFile(m_error))
         << m_error;
     check(fileName);
     EXPECT_EQ((std::vector<std::string>{"T", "U"}), TreeFileReader(fileName).GetTopLevelNames());
     EXPECT_EQ((std::vector<std::vector<int>>{{7, 8}}), TreeFileReader(fileName).ReadVectors<int>("U/x", H5T_NATIVE_INT));
+}
+
+TEST_F(TreeFileProcessTest, WritesTheFileOfItsDescriptorWhenALinkToAnotherFileTakesItsName)
+{
+    // Someone who may rename files in the folder swaps a link to another file of this user's in at the working file's
+    // name after it was opened: the program still writes the file opened, and the link's target stays as it was.
+    const std::string victimName(m_directory / "victim.h5"), workingName(m_directory / ".trees.h5.tmp-abcdef"),
+        movedName(m_directory / "moved.h5");
+    Tree tree("U");
+    EXPECT_TRUE(tree.SetVariable("x", TreeVariable::INT, 7, m_error));
+    tree.Fill();
+
+    for (const bool isUpdate : {false, true})
+    {
+        SCOPED_TRACE(isUpdate ? "update" : "create");
+        this->SaveFiveEntries(victimName);
+        const std::string victimBytes(ReadWholeFile(victimName));
+        std::filesystem::remove(movedName);
+
+        if (isUpdate)
+            std::filesystem::copy_file(victimName, workingName, std::filesystem::copy_options::overwrite_existing);
+
+        const OpenFile file(workingName);
+        std::filesystem::rename(workingName, movedName);
+        std::filesystem::create_symlink(victimName, workingName);
+
+        TreeFileProcess process(STALL_SECONDS);
+        EXPECT_TRUE((isUpdate ? process.UpdateFile(file.GetFd(), workingName, m_error)
+                              : process.CreateFile(file.GetFd(), workingName, m_error)) &&
+                    process.WriteTree(tree, m_error) && process.CloseFile(m_error))
+            << m_error;
+        EXPECT_TRUE(victimBytes == ReadWholeFile(victimName)) << "the link's target was written";
+        EXPECT_EQ(isUpdate ? (std::vector<std::string>{"T", "U"}) : (std::vector<std::string>{"U"}),
+                  TreeFileReader(movedName).GetTopLevelNames());
+        EXPECT_EQ(std::vector<int>{7}, TreeFileReader(movedName).ReadScalars<int>("U/x", H5T_NATIVE_INT));
+        std::filesystem::remove(workingName);
+    }
 }
 
 TEST_F(TreeFileProcessTest, CrashStallAndRefusalEndOnlyTheirRequest)

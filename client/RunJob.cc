@@ -341,7 +341,10 @@ ExitCode RunJob::StartTiming()
     m_pRunTiming = std::make_unique<RunTiming>();
     std::string errorMessage;
 
-    if (!m_pRunTiming->Open(settings.IsMonitoringEnabled() ? settings.GetMonitoringOutputDirectory() : ".", errorMessage))
+    const bool isMonitoring(settings.IsMonitoringEnabled());
+
+    if (!m_pRunTiming->Open(isMonitoring ? settings.GetMonitoringOutputDirectory() : ".", isMonitoring ? &m_kestova : nullptr,
+                            errorMessage))
     {
         std::cerr << "brellis-run: --timing: " << errorMessage << std::endl;
         return EXIT_MONITORING_OUTPUT;

@@ -2,6 +2,7 @@
 
 #include "OutputStart.h"
 
+#include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "OutputFiles/OutputFile.h"
 
 #include <algorithm>
@@ -32,8 +33,9 @@ bool IsTimingFile(const std::string &path)
 
 } // namespace
 
-bool RunTiming::Open(const std::string &folder, std::string &errorMessage)
+bool RunTiming::Open(const std::string &folder, const Kestova *const pMonitoringInstance, std::string &errorMessage)
 {
+    m_pMonitoringInstance = pMonitoringInstance;
     m_fileName = (folder.empty() || ("." == folder)) ? TIMING_FILE_NAME : (std::filesystem::path(folder) / TIMING_FILE_NAME).string();
     const std::string targetFileName(OutputFile::ResolveLinks(m_fileName));
     std::error_code errorCode;
@@ -124,11 +126,23 @@ bool RunTiming::Commit(std::string &errorMessage)
         return false;
     }
 
-    std::string detail;
+    // Named in the record before it takes its name, as the pictures are, so that a run killed meanwhile leaves no file
+    // of its own that the record does not name.
+    std::string detail, recordError;
+    const bool isRecorded(!m_pMonitoringInstance ||
+                          KestovaMonitoringApi::RecordOutputFile(*m_pMonitoringInstance, TIMING_FILE_NAME,
+                                                                 m_workingFile.GetOpenPath(), recordError));
 
     if (!m_workingFile.Commit(true, detail))
     {
         errorMessage = m_fileName + ": " + detail;
+        return false;
+    }
+
+    if (!isRecorded)
+    {
+        errorMessage = m_fileName + ": written, but not named in the record of the monitoring folder's files, so a later "
+                                    "run into the folder leaves it there: " + recordError;
         return false;
     }
 

@@ -25,15 +25,19 @@ namespace brellis_run
 class RunTiming
 {
 public:
-    /// Starts the file in the folder ("." for the folder the job runs in). False, with a message naming the file, when
-    /// it may not be replaced, another run holds its lock, or its working file cannot be made.
-    bool Open(const std::string &folder, std::string &errorMessage);
+    /// Starts the file in the folder ("." for the folder the job runs in). With pMonitoringInstance, the folder is that
+    /// instance's monitoring folder, whose record of the run's files will name the file (so that the next run into the
+    /// folder takes it away while it is unchanged). False, with a message naming the file, when it may not be replaced,
+    /// another run holds its lock, or its working file cannot be made.
+    bool Open(const std::string &folder, const kestova::Kestova *const pMonitoringInstance, std::string &errorMessage);
 
     /// Adds the times of the next event in event order, and writes them to the file.
     void AddEvent(const unsigned int eventNumber, const std::vector<kestova::AlgorithmTime> &algorithmTimes,
                   const double eventSeconds);
 
-    /// Completes the file and puts it in place. False, with a message, when it could not be written whole.
+    /// Completes the file, names it in the monitoring folder's record (with a monitoring instance) and puts it in
+    /// place. False, with a message, when it could not be written whole, or when the record could not name it (the
+    /// file is then in place all the same).
     bool Commit(std::string &errorMessage);
 
     /// The table of the run, one line per algorithm instance (daughters indented under their parents) and one for the
@@ -59,6 +63,7 @@ private:
     std::size_t GetEntry(const kestova::AlgorithmTime &algorithmTime);
 
     std::string m_fileName; ///< as messages name it
+    const kestova::Kestova *m_pMonitoringInstance = nullptr;
     kestova::OutputLock m_lock;
     kestova::WorkingFile m_workingFile;
     std::ofstream m_file;

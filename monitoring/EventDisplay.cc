@@ -98,16 +98,9 @@ unsigned int EventDisplay::Write(const std::string &directory, const DrawnView &
     const std::string picturePath((folder / pictureName).string());
     const std::string phoenixPath((folder / PHOENIX_FILE_NAME).string());
 
-    if (!m_outputFolder.IsStarted())
-    {
-        m_nPictures = 0;
-        m_indexPath.clear();
-        m_phoenixFileSummary.clear();
-
-        if (!m_outputFolder.Start(folder.string(), error))
-            std::cerr << "KestovaMonitoringApi::ViewEvent: the monitoring output folder \"" << folder.string()
-                      << "\" cannot be used: " << error << "; no picture of the run is written there" << std::endl;
-    }
+    if (!m_outputFolder.IsStarted() && !this->StartRun(folder.string(), error))
+        std::cerr << "KestovaMonitoringApi::ViewEvent: the monitoring output folder \"" << folder.string()
+                  << "\" cannot be used: " << error << "; no picture of the run is written there" << std::endl;
 
     // Said once, when the run started there: its pictures and Phoenix events are not written.
     if (!m_outputFolder.IsUsable())
@@ -137,6 +130,34 @@ unsigned int EventDisplay::Write(const std::string &directory, const DrawnView &
     }
 
     return nFailedFiles;
+}
+
+bool EventDisplay::StartRun(const std::string &folder, std::string &error)
+{
+    m_nPictures = 0;
+    m_indexPath.clear();
+    m_phoenixFileSummary.clear();
+    return m_outputFolder.Start(folder, error);
+}
+
+bool EventDisplay::RecordFile(const std::string &directory, const std::string &fileName, const std::string &workingFileName,
+                              std::string &error)
+{
+    const std::string folder(directory.empty() ? "." : directory);
+
+    if (!m_outputFolder.IsStarted() && !this->StartRun(folder, error))
+    {
+        error = "the monitoring output folder \"" + folder + "\" cannot be used: " + error;
+        return false;
+    }
+
+    if (!m_outputFolder.IsUsable())
+    {
+        error = "the monitoring output folder \"" + folder + "\" could not be used for this run";
+        return false;
+    }
+
+    return m_outputFolder.RecordFile(fileName, workingFileName, error);
 }
 
 unsigned int EventDisplay::EndRun()

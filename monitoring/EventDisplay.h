@@ -57,6 +57,11 @@ public:
     /// The second half of View: writes a drawn view (of this display or of another's) into the folder.
     unsigned int Write(const std::string &directory, const DrawnView &view);
 
+    /// Names a file that the client writes into the folder in the run's record (RunOutputFolder::RecordFile),
+    /// starting the run there when no view did; false with the reason.
+    bool RecordFile(const std::string &directory, const std::string &fileName, const std::string &workingFileName,
+                    std::string &error);
+
     /// Completes the run's Phoenix file and its index page; returns the number of files not written, each told on
     /// standard error. A later view starts a new run, which first takes away this run's files (RunOutputFolder).
     unsigned int EndRun();
@@ -68,6 +73,9 @@ public:
     static const char *const PHOENIX_FILE_NAME;
 
 private:
+    /// Starts the run in the folder, once (RunOutputFolder::Start); false with the reason.
+    bool StartRun(const std::string &folder, std::string &error);
+
     std::vector<DisplayList> m_pendingLists;
     unsigned int m_pendingEventNumber = 0;
     bool m_hasViewed = false;

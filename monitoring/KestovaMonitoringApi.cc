@@ -146,6 +146,13 @@ bool KestovaMonitoringApi::ReserveOutputFolder(const Kestova &kestova, std::stri
                                                                        error);
 }
 
+bool KestovaMonitoringApi::RecordOutputFile(const Kestova &kestova, const std::string &fileName,
+                                            const std::string &workingFileName, std::string &error)
+{
+    return MonitoringRegistry::Get(kestova).GetEventDisplay().RecordFile(kestova.GetSettings()->GetMonitoringOutputDirectory(),
+                                                                          fileName, workingFileName, error);
+}
+
 void KestovaMonitoringApi::EndRun(const Kestova &kestova)
 {
     if (MonitoringInstance *const pInstance = MonitoringRegistry::Find(kestova))

@@ -31,6 +31,12 @@ bool RunOutputFolder::IsMonitoringFileName(const std::string &name)
            (name.find_first_not_of("0123456789_", prefix.size()) == name.size() - suffix.size());
 }
 
+bool RunOutputFolder::IsClientFileName(const std::string &name)
+{
+    return !name.empty() && ('.' != name[0]) && (std::string::npos == name.find_first_of("/\n")) &&
+           !IsMonitoringFileName(name);
+}
+
 RunOutputFolder::Identity RunOutputFolder::Identity::Of(const struct stat &status)
 {
     Identity identity;
@@ -160,7 +166,7 @@ std::multimap<std::string, RunOutputFolder::Identity> RunOutputFolder::ReadPrevi
         std::string name;
 
         if ((fields >> identity.m_inode >> identity.m_size >> identity.m_seconds >> identity.m_nanoseconds) &&
-            (fields.get() == ' ') && std::getline(fields, name) && IsMonitoringFileName(name))
+            (fields.get() == ' ') && std::getline(fields, name) && (IsMonitoringFileName(name) || IsClientFileName(name)))
             files.emplace(name, identity);
     }
 
@@ -242,6 +248,31 @@ bool RunOutputFolder::CommitFile(const std::string &name, WorkingFile &workingFi
 
     m_writtenFiles[name] = Identity::Of(status);
     return true;
+}
+
+bool RunOutputFolder::RecordFile(const std::string &name, const std::string &workingFileName, std::string &error)
+{
+    struct stat status;
+
+    if (!IsClientFileName(name))
+    {
+        error = "\"" + name + "\" cannot be recorded as a file of the run in its folder";
+        return false;
+    }
+
+    if (0 != stat(workingFileName.c_str(), &status))
+    {
+        error = "cannot read the file " + workingFileName + ": " + std::strerror(errno);
+        return false;
+    }
+
+    if (!S_ISREG(status.st_mode))
+    {
+        error = "the file " + workingFileName + " is not a regular file";
+        return false;
+    }
+
+    return this->Record(name, status, error);
 }
 
 void RunOutputFolder::AddIndexEntry(IndexEntry &&entry, const std::string &phoenixFileName)

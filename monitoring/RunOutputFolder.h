@@ -21,8 +21,9 @@ namespace kestova
 /// killed at any point leaves no file of its own that the record does not name. When a run starts writing into the
 /// folder, each file that the record of the previous run names is removed if it is still that file (the same inode,
 /// size and time of change), still a regular file, and one of the monitoring library's own kinds (event_*.html,
-/// index.html, phoenix-events.json), and so are the working files that killed runs left (".NAME.tmp-XXXXXX" of those
-/// names, whose writer is gone); nothing else is ever removed. The record then starts afresh.
+/// index.html, phoenix-events.json) or a file that a client recorded (RecordFile: brellis-run's timing file), and so
+/// are the working files that killed runs left (".NAME.tmp-XXXXXX" of the library's names, whose writer is gone);
+/// nothing else is ever removed. The record then starts afresh.
 ///
 /// A file of those names that the run did not write (the user's own, or one put in place of an earlier run's) is never
 /// written over: a write onto one is refused, and Reserve, for a client that checks before its run, refuses a folder
@@ -68,6 +69,11 @@ public:
     /// Puts a working file in place as the run's file of that name, with WriteFile's checks and record.
     bool CommitFile(const std::string &name, WorkingFile &workingFile, std::string &error);
 
+    /// Names a file that a client writes into the folder itself (its name there, a plain name that is not hidden and
+    /// not one of this library's) in the record, from the file that will take that name (workingFileName, complete),
+    /// so that the next run takes it away as it takes the library's own files: only while it is still that file.
+    bool RecordFile(const std::string &name, const std::string &workingFileName, std::string &error);
+
     /// Adds an event view to the index; the index page is written when the number of views reaches a power of two and
     /// at the end of the run (WriteIndex), so that rewriting it costs no more than twice its final size.
     void AddIndexEntry(IndexEntry &&entry, const std::string &phoenixFileName);
@@ -83,6 +89,10 @@ public:
 
     /// Whether the name is one of those that the monitoring library writes into its folder.
     static bool IsMonitoringFileName(const std::string &name);
+
+    /// Whether a client's file of that name can be recorded (and taken away by the next run): a name in the folder
+    /// itself, not hidden, and none of the library's own names, whose files only the library writes.
+    static bool IsClientFileName(const std::string &name);
 
     static const char *const RECORD_FILE_NAME;
     static const char *const INDEX_FILE_NAME;

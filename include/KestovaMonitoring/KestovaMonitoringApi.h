@@ -97,6 +97,15 @@ public:
     /// well, when nothing claimed it before.
     static bool ReserveOutputFolder(const Kestova &kestova, std::string &error);
 
+    /// Names a file that the client itself writes into the instance's monitoring folder (brellis-run's timing file) in
+    /// the folder's record of the run's files, as the pictures are named, so that the next run into the folder takes it
+    /// away while it is still that very file. fileName is its name in the folder (no folder, not hidden); workingFileName
+    /// opens the file as it will take that name (its working file, complete, before it is renamed into place, which
+    /// keeps its inode and time of change). Starts the run in the folder (its lock; the previous run's files go) when
+    /// no view did. False, with the reason, when the folder cannot be used or the record not written.
+    static bool RecordOutputFile(const Kestova &kestova, const std::string &fileName, const std::string &workingFileName,
+                                 std::string &error);
+
     /// Completes the files that gather the whole run (the Phoenix file); call it when the run's events are over, before
     /// GetNFailedOutputs. Release does it too, for a client that does not.
     static void EndRun(const Kestova &kestova);

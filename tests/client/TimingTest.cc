@@ -116,3 +116,37 @@ TEST(Timing, FileGoesIntoTheMonitoringFolderAndReplacesOnlyAnEarlierRunsTimingFi
     EXPECT_EQ(0u, std::count_if(std::filesystem::directory_iterator(folder + "/brellis-output"), {},
                                 [](const auto &entry) { return entry.path().filename().string().find(".tmp-") != std::string::npos; }));
 }
+
+TEST(Timing, ALaterRunIntoTheMonitoringFolderTakesAwayTheEarlierTimingFileOnlyWhileItIsUnchanged)
+{
+    const ScratchDirectory scratch;
+    const std::string folder(scratch.GetPath()), timingFile(folder + "/brellis-output/brellis-timing.tsv");
+    const auto run = [&](const std::vector<std::string> &arguments)
+    {
+        const auto [exitCode, stderrText] = RunClient(folder, arguments);
+        EXPECT_EQ(0, exitCode) << stderrText;
+    };
+
+    // Named in the folder's record as the pictures are, so that a run without --timing does not leave it as its own.
+    run({"--events", "2", "--timing"});
+    EXPECT_NE(std::string::npos, ReadWholeFile(folder + "/brellis-output/.brellis-run-files").find(" brellis-timing.tsv\n"));
+    run({"--events", "1"});
+    EXPECT_FALSE(std::filesystem::exists(timingFile));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/brellis-output/event_0.html"));
+
+    // Changed since, it is no longer that run's file, and stays.
+    run({"--events", "2", "--timing"});
+    WriteWholeFile(timingFile, ReadWholeFile(timingFile) + "my own line\n");
+    const std::string changed(ReadWholeFile(timingFile));
+    run({"--events", "1"});
+    EXPECT_EQ(changed, ReadWholeFile(timingFile));
+
+    // With monitoring off it goes where the job runs, and no record is made there.
+    const std::string offFolder(scratch / "off");
+    std::filesystem::create_directories(offFolder);
+    WriteWholeFile(scratch / "off.xml", ReclusteringChain());
+    const auto [exitCode, stderrText] = RunClient(offFolder, {"--config", "../off.xml", "--events", "1", "--timing"});
+    EXPECT_EQ(0, exitCode) << stderrText;
+    EXPECT_TRUE(std::filesystem::exists(offFolder + "/brellis-timing.tsv"));
+    EXPECT_FALSE(std::filesystem::exists(offFolder + "/.brellis-run-files"));
+}

@@ -74,6 +74,10 @@ problem=$(survey check) || fail "$problem"
 # Everything is written into a folder of its own, which takes the name only once complete.
 work=$(mktemp -d "$mergedDir.tmp-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# A signal (scancel, the time limit) would end the shell without its EXIT trap: exiting from its own trap runs it.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The files of one name, slice after slice.
 mergeFiles() {

@@ -2,7 +2,7 @@
 # Runs the job-array scripts of docs/scaling.md without Slurm, each task by hand with its SLURM_ARRAY_TASK_ID, on the
 # shipped default chain seeded per event, merges the three slices and checks that they give the whole run's outputs:
 # the event file byte for byte, the tree's values, the printed lines with addresses masked; without one slice, the merge
-# refuses, naming its task.
+# refuses, naming its task; stopped by SIGTERM, it leaves nothing behind.
 # Usage: check-slurm-slices.sh BRELLIS_RUN BRELLIS_MERGE_SLICES SOURCE_DIR
 set -eu
 program=$1
@@ -40,6 +40,13 @@ with h5py.File("whole/brellis-output/brellis-trees.h5", "r") as whole, h5py.File
             assert [list(v) if hasattr(v, "__len__") else v for v in whole[name][variable][:]] == \
                    [list(v) if hasattr(v, "__len__") else v for v in merged[name][variable][:]], variable
 PYTHON
+# A merge stopped by SIGTERM (scancel) while brellis-merge-slices runs leaves no working folder beside merged/.
+printf '#!/bin/sh\nkill -TERM $PPID\nexec "%s" "$@"\n' "$merger" > stop-merge.sh
+chmod +x stop-merge.sh
+if MERGED_DIR=stopped BRELLIS_MERGE_SLICES=$PWD/stop-merge.sh sh "$source/scripts/slurm/merge-slices.sh" 2>/dev/null; then
+    fail "the merge stopped by SIGTERM succeeded"
+fi
+[ -z "$(ls -d stopped* 2>/dev/null)" ] || fail "the merge stopped by SIGTERM left $(ls -d stopped*)"
 # A slice that went missing: the merge names the task and merges nothing.
 rm -r slices/slice-0001
 if MERGED_DIR=again BRELLIS_MERGE_SLICES=$merger sh "$source/scripts/slurm/merge-slices.sh" 2>stderr.txt; then

@@ -7,15 +7,43 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestova
 {
+
+namespace
+{
+
+/// Opens the record just put in place to append to it, not through a link put at its name since, and only as the
+/// regular file of one link that was put there.
+std::FILE *OpenRecordToAppend(const std::string &recordPath)
+{
+    const int fd(open(recordPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat recordStat;
+
+    if ((fd >= 0) && (0 == fstat(fd, &recordStat)) && S_ISREG(recordStat.st_mode) && (1 == recordStat.st_nlink))
+    {
+        if (std::FILE *const pFile = fdopen(fd, "ab"))
+            return pFile;
+    }
+    else if (fd >= 0)
+    {
+        errno = ELOOP;
+    }
+
+    if (fd >= 0)
+        close(fd);
+
+    return nullptr;
+}
+
+} // namespace
 
 const char *const RunOutputFolder::RECORD_FILE_NAME(".brellis-run-files");
 const char *const RunOutputFolder::INDEX_FILE_NAME("index.html");
@@ -141,7 +169,7 @@ bool RunOutputFolder::Start(const std::string &directory, std::string &error)
     // A new record replaces the old one whole; the run's lines are then appended as its files are written.
     const std::string recordPath(this->GetPath(RECORD_FILE_NAME));
 
-    if (!OutputFile::WriteAtomically(recordPath, "", error) || !(m_pRecordFile = std::fopen(recordPath.c_str(), "ab")))
+    if (!OutputFile::WriteAtomically(recordPath, "", error) || !(m_pRecordFile = OpenRecordToAppend(recordPath)))
     {
         if (error.empty())
             error = std::strerror(errno);
@@ -156,7 +184,30 @@ bool RunOutputFolder::Start(const std::string &directory, std::string &error)
 std::multimap<std::string, RunOutputFolder::Identity> RunOutputFolder::ReadPreviousRecord() const
 {
     std::multimap<std::string, Identity> files;
-    std::ifstream record(this->GetPath(RECORD_FILE_NAME));
+
+    // Only a regular file at the name can be a record that a run wrote (a run puts a new one in place, never a link):
+    // a FIFO there would wait for a writer for good, and a link to a device such as /dev/zero never ends.
+    const int fd(open(this->GetPath(RECORD_FILE_NAME).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat recordStat;
+    std::FILE *const pRecordFile(((fd >= 0) && (0 == fstat(fd, &recordStat)) && S_ISREG(recordStat.st_mode)) ? fdopen(fd, "rb")
+                                                                                                            : nullptr);
+
+    if (!pRecordFile)
+    {
+        if (fd >= 0)
+            close(fd);
+
+        return files;
+    }
+
+    std::string text;
+    char buffer[1 << 16];
+
+    for (std::size_t nRead = 0; (nRead = std::fread(buffer, 1, sizeof(buffer), pRecordFile)) > 0;)
+        text.append(buffer, nRead);
+
+    std::fclose(pRecordFile);
+    std::istringstream record(text);
     std::string line;
 
     while (std::getline(record, line))

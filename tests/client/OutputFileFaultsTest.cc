@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -77,6 +78,29 @@ protected:
     {
         ClientProcess client(arguments, m_folder.GetPath());
         const int exitCode(client.Wait());
+        message = WithoutSummary(client.GetStderr());
+        return exitCode;
+    }
+
+    /// Runs brellis-run as Run does, killing it if it has not ended within the seconds given, so that a run waiting
+    /// for good fails the test rather than hang it.
+    int RunWithin(const std::vector<std::string> &arguments, const int seconds, std::string &message)
+    {
+        ClientProcess client(arguments, m_folder.GetPath());
+        const pid_t pid(client.GetPid());
+        std::atomic<bool> isEnded(false);
+        std::thread watchdog(
+            [&]
+            {
+                for (int i = 0; (i < 100 * seconds) && !isEnded; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+                if (!isEnded)
+                    kill(pid, SIGKILL);
+            });
+        const int exitCode(client.Wait());
+        isEnded = true;
+        watchdog.join();
         message = WithoutSummary(client.GetStderr());
         return exitCode;
     }
@@ -328,4 +352,25 @@ TEST_F(OutputFileFaults, MonitoringFolderHoldingAFileOfThePicturesNamesThatNoRun
 
     EXPECT_EQ(0, this->Run({"--config", "drawing-here.xml", "--events", "1"}, message)) << message;
     EXPECT_FALSE(std::filesystem::exists(m_folder / "event_1.html"));
+}
+
+TEST_F(OutputFileFaults, RecordOfTheRunsFilesThatIsNoRegularFileIsNeitherWaitedForNorReadForGood)
+{
+    // A FIFO at the record's name would wait for a writer, a link to /dev/zero never end; neither is a record that a
+    // run wrote, and the run puts its own in place.
+    for (const auto &[what, make] : std::vector<std::pair<std::string, std::function<void(const std::string &)>>>{
+             {"FIFO", [](const std::string &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); }},
+             {"link to /dev/zero", [](const std::string &path) { std::filesystem::create_symlink("/dev/zero", path); }}})
+    {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(m_folder / "out");
+        std::filesystem::create_directory(m_folder / "out");
+        make(m_folder / "out/.brellis-run-files");
+        std::string message;
+        EXPECT_EQ(0, this->RunWithin({"--config", "drawing.xml", "--events", "1"}, 10, message)) << message;
+        EXPECT_EQ("", message);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_folder / "out/.brellis-run-files")));
+        EXPECT_EQ((std::vector<std::string>{".brellis-run-files", "event_0.html", "index.html", "phoenix-events.json"}),
+                  ScratchDirectory::ListFilesOf(m_folder / "out"));
+    }
 }

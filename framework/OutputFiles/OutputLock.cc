@@ -80,11 +80,11 @@ OutputLock::Outcome OutputLock::Acquire(const std::string &filePath, const doubl
 
         if (fd < 0)
         {
-            // With O_NOFOLLOW a link at the name gives ELOOP.
+            // With O_NOFOLLOW a link at the name gives ELOOP, and a folder there gives EISDIR: the name's own fault.
             const int openErrno(errno);
             struct stat lockStat;
 
-            if ((ELOOP == openErrno) && (0 == lstat(lockPath.c_str(), &lockStat)) &&
+            if ((0 == lstat(lockPath.c_str(), &lockStat)) &&
                 !(detail = GetProblemOf(lockStat, lockPath)).empty())
                 return REFUSED;
 

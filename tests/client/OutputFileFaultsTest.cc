@@ -126,6 +126,8 @@ const std::vector<Obstacle> LOCK_OBSTACLES{
      "is a symbolic link, which is not followed"},
     {"FIFO", [](const ScratchDirectory &, const std::string &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); },
      "is not a regular file"},
+    {"folder", [](const ScratchDirectory &, const std::string &path) { std::filesystem::create_directory(path); },
+     "is not a regular file"},
     {"second link of a file of the user's",
      [](const ScratchDirectory &folder, const std::string &path) { std::filesystem::create_hard_link(folder / "precious.txt", path); },
      "has other hard links"}};

@@ -294,9 +294,9 @@ void KestovaMonitoringApi::Release(const Kestova &kestova)
 }
 
 bool KestovaMonitoringApi::MergeTreeFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName,
-                                          std::string &error)
+                                          std::string &error, const std::function<bool()> &isStopped)
 {
-    return TreeFileMerger::Merge(sliceFileNames, fileName, error);
+    return TreeFileMerger::Merge(sliceFileNames, fileName, error, isStopped);
 }
 
 void KestovaMonitoringApi::DeferOutputs(const Kestova &kestova)

@@ -64,8 +64,20 @@ bool AddSliceTrees(const std::string &sliceFileName, const std::vector<TreeDescr
 
 } // namespace
 
-bool TreeFileMerger::Merge(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error)
+bool TreeFileMerger::Merge(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error,
+                           const std::function<bool()> &isStopped)
 {
+    const auto isStoppedNow(
+        [&]
+        {
+            const bool isStoppedByCaller(isStopped && isStopped());
+
+            if (isStoppedByCaller)
+                error = "stopped";
+
+            return isStoppedByCaller;
+        });
+
     std::error_code errorCode;
 
     if (std::filesystem::exists(std::filesystem::symlink_status(fileName, errorCode)))
@@ -80,6 +92,9 @@ bool TreeFileMerger::Merge(const std::vector<std::string> &sliceFileNames, const
     for (const std::string &sliceFileName : sliceFileNames)
     {
         std::vector<TreeDescription> sliceTrees;
+
+        if (isStoppedNow())
+            return false;
 
         if (!reader.ListTrees(sliceFileName, sliceTrees, error))
         {
@@ -123,13 +138,24 @@ bool TreeFileMerger::Merge(const std::vector<std::string> &sliceFileNames, const
 
         for (const std::string *const pSliceFileName : mergedTree.m_sliceFileNames)
         {
-            bool isWriteFailed(false);
-            const auto writeBatch([&](const Tree &batch, const std::uint64_t, std::string &batchError)
-                                  { return (isWriteFailed = !writer.WriteEntries(batch, batchError)), !isWriteFailed; });
+            bool isWriteFailed(false), isStoppedInSlice(false);
+            const auto writeBatch(
+                [&](const Tree &batch, const std::uint64_t, std::string &batchError)
+                {
+                    if ((isStoppedInSlice = isStoppedNow()))
+                        return false;
+
+                    return (isWriteFailed = !writer.WriteEntries(batch, batchError)), !isWriteFailed;
+                });
+
+            if (isStoppedNow())
+                return false;
 
             if (!reader.ReadEntries(*pSliceFileName, treeName, 0, UINT64_MAX, BATCH_ENTRIES, writeBatch, error))
             {
-                if (isWriteFailed)
+                if (isStoppedInSlice)
+                    error = "stopped";
+                else if (isWriteFailed)
                     writeError("tree \"" + treeName + "\" not written");
                 else
                     error = *pSliceFileName + ": tree \"" + treeName + "\": " + error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@ class TreeFileMerger
 public:
     /// Every tree of the slices, in the order first met, its entries slice after slice; a variable that a slice has not
     /// gets 0 or an empty vector for that slice's entries. The file is written under a working name beside fileName and
-    /// takes that name only when complete; an existing file is refused. False, with one line naming the file at fault.
-    static bool Merge(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error);
+    /// takes that name only when complete; an existing file is refused. False, with one line naming the file at fault,
+    /// or with "stopped" once isStopped (asked before each slice and batch, when given) answers true.
+    static bool Merge(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error,
+                      const std::function<bool()> &isStopped = {});
 
     /// Entries per batch read and written.
     static constexpr std::size_t BATCH_ENTRIES = 65536;

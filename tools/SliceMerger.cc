@@ -45,7 +45,8 @@ SliceMerger::FileKind SliceMerger::GetFileKind(const std::string &fileName)
     return ((BINARY == fileType) || (XML == fileType)) ? EVENT_FILE : UNKNOWN_FILE;
 }
 
-bool SliceMerger::MergeEventFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error)
+bool SliceMerger::MergeEventFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error,
+                                  const std::function<bool()> &isStopped)
 {
     std::error_code errorCode;
 
@@ -79,6 +80,12 @@ bool SliceMerger::MergeEventFiles(const std::vector<std::string> &sliceFileNames
         for (StatusCode statusCode(pFileReader->ReadEvent(kestova)); STATUS_CODE_NOT_FOUND != statusCode;
              statusCode = pFileReader->ReadEvent(kestova))
         {
+            if (isStopped())
+            {
+                error = "stopped";
+                return false;
+            }
+
             if (STATUS_CODE_SUCCESS != statusCode)
             {
                 error = pFileReader->GetLastErrorMessage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,10 @@ public:
 
     /// Writes the events of the slice files, in the order given, to a new event file: XML for a name ending in ".xml",
     /// binary otherwise, the same bytes as the whole run's file of that kind. The file takes its name only when
-    /// complete; an existing file of that name is refused. False, with a message naming the file, on any failure.
-    static bool MergeEventFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error);
+    /// complete; an existing file of that name is refused. False, with a message naming the file, on any failure, and
+    /// with "stopped" once isStopped (asked before each event) answers true; no file is left then either.
+    static bool MergeEventFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error,
+                                const std::function<bool()> &isStopped);
 };
 
 } // namespace brellis_tools

@@ -1,8 +1,10 @@
+#include "InterruptSignals.h"
 #include "SliceMerger.h"
 #include "SliceRecord.h"
 
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 
@@ -29,8 +31,10 @@ const char *const
           "KESTOVA_TREE_SAVE_TIMEOUT in the environment sets the seconds that a tree save may go without progress\n"
           "(default 30).\n"
           "\n"
+          "SIGINT or SIGTERM stops the merge and removes what it had written (a second one ends it at once).\n"
+          "\n"
           "Exit codes: 0 merged; 2 bad command line or KESTOVA_TREE_SAVE_TIMEOUT; 4 a slice cannot be read or OUTPUT\n"
-          "cannot be written.\n");
+          "cannot be written; 130 or 143 stopped by SIGINT or SIGTERM.\n");
 
 } // namespace
 
@@ -88,6 +92,10 @@ int main(int argc, char *argv[])
         }
     }
 
+    // SIGINT or SIGTERM (scancel, a time limit) stops the merge, which then removes its working file rather than
+    // leaving it beside the output; a second signal ends the program at once.
+    const brellis_run::InterruptSignals interruptSignals;
+    const auto isStopped([] { return 0 != brellis_run::InterruptSignals::GetSignal(); });
     std::string error;
 
     if (!brellis_run::SliceRecord::CheckSlices(sliceFileNames, error))
@@ -96,9 +104,16 @@ int main(int argc, char *argv[])
         return 4;
     }
 
-    const bool isMerged((SliceMerger::TREE_FILE == kind)
-                            ? kestova::KestovaMonitoringApi::MergeTreeFiles(sliceFileNames, fileName, error)
-                            : SliceMerger::MergeEventFiles(sliceFileNames, fileName, error));
+    const bool isMerged(!isStopped() && ((SliceMerger::TREE_FILE == kind)
+                                             ? kestova::KestovaMonitoringApi::MergeTreeFiles(sliceFileNames, fileName, error, isStopped)
+                                             : SliceMerger::MergeEventFiles(sliceFileNames, fileName, error, isStopped)));
+
+    if (const int signalNumber = brellis_run::InterruptSignals::GetSignal(); !isMerged && (0 != signalNumber))
+    {
+        std::cerr << "brellis-merge-slices: " << ((SIGINT == signalNumber) ? "SIGINT" : "SIGTERM") << " stopped the merge; "
+                  << fileName << " is not written" << std::endl;
+        return 128 + signalNumber;
+    }
 
     if (!isMerged)
     {

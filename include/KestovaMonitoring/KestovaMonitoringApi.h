@@ -2,6 +2,7 @@
 
 #include "Kestova/KestovaTypes.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -169,8 +170,10 @@ public:
     /// entries, as a variable first set in a later event would. The file is written under a temporary name and takes
     /// its name only when complete; an existing file of that name is refused and left alone. False, with a message
     /// naming the file, when a slice cannot be read (or its variable's type differs from an earlier slice's) or the
-    /// merged file cannot be written.
-    static bool MergeTreeFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error);
+    /// merged file cannot be written. isStopped, when given, is asked before each slice and batch of entries: once it
+    /// answers true the merge ends there, false with the error "stopped", and leaves no file.
+    static bool MergeTreeFiles(const std::vector<std::string> &sliceFileNames, const std::string &fileName, std::string &error,
+                               const std::function<bool()> &isStopped = {});
 
     /// For a client that shares the events of one run among several instances (brellis-run --threads): from this call
     /// on, what content asks of the monitoring library for the instance (lists, views, tree variables and entries,

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 using namespace kestova;
 using namespace brellis_test;
@@ -157,4 +158,68 @@ TEST(Interruption, FirstSigtermEndsARunWaitingForTheReaderOfItsFifo)
     EXPECT_EQ(143, client.Wait());
     EXPECT_TRUE(std::filesystem::is_fifo(folder / "events.bin"));
     EXPECT_EQ((std::vector<std::string>{"events.bin", "run.xml", "stdout"}), folder.ListFiles());
+}
+
+TEST(Interruption, AMergeStoppedBySigintOrSigtermRemovesWhatItHadWritten)
+{
+    // Many slices (one run's files, linked, under records that place them one after another) keep the merge busy for
+    // long enough to be stopped while its working file grows.
+    const ScratchDirectory folder;
+    WriteWholeFile(folder / "run.xml",
+                   std::regex_replace(LONG_RUN_CONFIGURATION, std::regex("<kestova>"),
+                                      "<kestova><SeedRandomEnginesPerEvent>true</SeedRandomEnginesPerEvent>"));
+    ClientProcess slice({"--config", "run.xml", "--events", "1", "--skip", "0", "--write-events", "events.bin"},
+                        folder.GetPath());
+    ASSERT_EQ(0, slice.Wait()) << slice.GetStderr();
+    const unsigned int N_SLICES(2000);
+    std::vector<std::string> eventSlices, treeSlices;
+
+    for (unsigned int iSlice = 0; iSlice < N_SLICES; ++iSlice)
+    {
+        const std::string sliceFolder(folder / ("slice-" + std::to_string(iSlice)));
+        std::filesystem::create_directory(sliceFolder);
+
+        for (const std::string name : {"events.bin", "trees.h5"})
+        {
+            std::filesystem::create_hard_link(folder / name, sliceFolder + "/" + name);
+            WriteWholeFile(sliceFolder + "/" + name + ".slice",
+                           std::regex_replace(ReadWholeFile(folder / (name + ".slice")), std::regex("\nfirst-event 0\n"),
+                                              "\nfirst-event " + std::to_string(iSlice) + "\n"));
+        }
+
+        eventSlices.push_back(sliceFolder + "/events.bin");
+        treeSlices.push_back(sliceFolder + "/trees.h5");
+    }
+
+    for (const auto &[output, slices, signalNumber] :
+         {std::make_tuple("merged.bin", eventSlices, SIGTERM), std::make_tuple("merged.h5", treeSlices, SIGINT)})
+    {
+        SCOPED_TRACE(output);
+        std::vector<std::string> arguments{output};
+        arguments.insert(arguments.end(), slices.begin(), slices.end());
+        ClientProcess merge(arguments, folder.GetPath(), ClientProcess::NO_TERMINAL, 0, -1, "tools/brellis-merge-slices");
+        const std::string workingFilePrefix(std::string(".") + output + ".tmp-");
+        const auto isWorkingFileMade(
+            [&]
+            {
+                for (const std::string &name : folder.ListFiles())
+                    if (0 == name.rfind(workingFilePrefix, 0))
+                        return true;
+
+                return false;
+            });
+        const auto deadline(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+
+        while (!isWorkingFileMade() && (std::chrono::steady_clock::now() < deadline))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        merge.Signal(signalNumber);
+        EXPECT_EQ(128 + signalNumber, merge.Wait()) << merge.GetStderr();
+        EXPECT_EQ(std::string("brellis-merge-slices: ") + ((SIGINT == signalNumber) ? "SIGINT" : "SIGTERM") +
+                      " stopped the merge; " + output + " is not written\n",
+                  merge.GetStderr());
+
+        for (const std::string &name : folder.ListFiles())
+            EXPECT_EQ(std::string::npos, name.find("merged")) << name;
+    }
 }

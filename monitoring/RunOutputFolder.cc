@@ -96,6 +96,21 @@ bool RunOutputFolder::Reserve(const std::string &directory, std::string &error)
     if (!this->Lock(directory, error))
         return false;
 
+    // The run starts a record of its own in place of the earlier one, which keeps its owner: only root can give a new
+    // record to another user, whose run's folder this is.
+    const std::string recordPath(this->GetPath(RECORD_FILE_NAME));
+    struct stat recordStat;
+
+    if ((0 == lstat(recordPath.c_str(), &recordStat)) && S_ISREG(recordStat.st_mode) && (recordStat.st_uid != geteuid()) &&
+        (0 != geteuid()))
+    {
+        error = "its record " + recordPath + " of an earlier run belongs to another user (uid " +
+                std::to_string(recordStat.st_uid) + "), whose files a run of this user may not take away: give the run a " +
+                "folder of its own";
+        m_lock.Release();
+        return false;
+    }
+
     // What the previous run wrote goes when this one starts; anything else of those names would be in the way.
     const std::multimap<std::string, Identity> previousFiles(this->ReadPreviousRecord());
     std::error_code errorCode;

@@ -376,3 +376,26 @@ TEST_F(OutputFileFaults, RecordOfTheRunsFilesThatIsNoRegularFileIsNeitherWaitedF
                   ScratchDirectory::ListFilesOf(m_folder / "out"));
     }
 }
+
+TEST_F(OutputFileFaults, MonitoringFolderOfAnotherUsersRunIsRefusedBeforeTheFirstEvent)
+{
+    // Root's earlier run leaves its pictures and record; a run of another user, here "nobody", could take neither away.
+    if (0 != geteuid())
+        GTEST_SKIP() << "only root can make the files of another user's run";
+
+    std::string message;
+    ASSERT_EQ(0, this->Run({"--config", "drawing.xml", "--events", "2"}, message)) << message;
+    std::filesystem::permissions(m_folder.GetPath(), std::filesystem::perms::all);
+    std::filesystem::permissions(m_folder / "out", std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    const std::vector<std::string> files(ScratchDirectory::ListFilesOf(m_folder / "out"));
+
+    ClientProcess client({"--reuid=65534", "--regid=65534", "--clear-groups", BRELLIS_BINARY_DIR "/client/brellis-run", "--config",
+                          "drawing.xml", "--events", "2"},
+                         m_folder.GetPath(), ClientProcess::NO_TERMINAL, 0, -1, "/usr/bin/setpriv");
+    EXPECT_EQ(5, client.Wait());
+    EXPECT_EQ("brellis-run: monitoring output: drawing.xml: line 1: <MonitoringOutputDirectory>: the monitoring output folder "
+              "\"out\" cannot be used: its record out/.brellis-run-files of an earlier run belongs to another user (uid 0), "
+              "whose files a run of this user may not take away: give the run a folder of its own\n",
+              client.GetStderr());
+    EXPECT_EQ(files, ScratchDirectory::ListFilesOf(m_folder / "out"));
+}

@@ -88,9 +88,10 @@ mergeFiles() {
 
 mergeFiles events.bin "$work/events.bin"
 
-# The tree files: each file that a slice wrote a record beside, other than the event file.
-(cd "$slicesDir" && find . -mindepth 2 -name '*.slice' -path './slice-*' ! -path './slice-*/events.bin.slice') | sed 's|^\./slice-[0-9]*/||; s|\.slice$||' |
-    sort -u > "$work/.tree-files"
+# The tree files: each file that a slice wrote a record beside, other than the event file. Only the tasks' folders
+# count: a folder kept beside them under another name (slice-0003.first-try) is no slice of the array.
+(cd "$slicesDir" && find . -mindepth 2 -name '*.slice' ! -path './slice-*/events.bin.slice') |
+    sed -n 's|^\./slice-[0-9][0-9]*/\(.*\)\.slice$|\1|p' | sort -u > "$work/.tree-files"
 while IFS= read -r treeFile; do
     mergeFiles "$treeFile" "$work/$(basename "$treeFile")"
 done < "$work/.tree-files"

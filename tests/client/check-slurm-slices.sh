@@ -2,7 +2,7 @@
 # Runs the job-array scripts of docs/scaling.md without Slurm, each task by hand with its SLURM_ARRAY_TASK_ID, on the
 # shipped default chain seeded per event, merges the three slices and checks that they give the whole run's outputs:
 # the event file byte for byte, the tree's values, the printed lines with addresses masked; without one slice, the merge
-# refuses, naming its task; stopped by SIGTERM, it leaves nothing behind.
+# refuses, naming its task; stopped by SIGTERM, it leaves nothing behind; a copy of a slice folder is passed over.
 # Usage: check-slurm-slices.sh BRELLIS_RUN BRELLIS_MERGE_SLICES SOURCE_DIR
 set -eu
 program=$1
@@ -47,6 +47,11 @@ if MERGED_DIR=stopped BRELLIS_MERGE_SLICES=$PWD/stop-merge.sh sh "$source/script
     fail "the merge stopped by SIGTERM succeeded"
 fi
 [ -z "$(ls -d stopped* 2>/dev/null)" ] || fail "the merge stopped by SIGTERM left $(ls -d stopped*)"
+# A copy of a slice folder kept beside the slices under another name is no slice of the array and is passed over.
+cp -r slices/slice-0001 slices/slice-0001.first-try
+MERGED_DIR=beside BRELLIS_MERGE_SLICES=$merger sh "$source/scripts/slurm/merge-slices.sh" || fail "the merge beside a kept copy"
+cmp merged/brellis-trees.h5 beside/brellis-trees.h5 || fail "the merge beside a kept copy gave other trees"
+rm -r slices/slice-0001.first-try
 # A slice that went missing: the merge names the task and merges nothing.
 rm -r slices/slice-0001
 if MERGED_DIR=again BRELLIS_MERGE_SLICES=$merger sh "$source/scripts/slurm/merge-slices.sh" 2>stderr.txt; then

@@ -76,7 +76,13 @@ OutputLock::Outcome OutputLock::Acquire(const std::string &filePath, const doubl
         int fd(open(lockPath.c_str(), O_RDWR | O_CREAT | flags, 0666));
 
         if ((fd < 0) && (EACCES == errno))
+        {
             fd = open(lockPath.c_str(), O_RDONLY | flags);
+
+            // No lock file to read, in a folder where none can be made: the folder's refusal is the reason.
+            if ((fd < 0) && (ENOENT == errno))
+                errno = EACCES;
+        }
 
         if (fd < 0)
         {

@@ -265,6 +265,8 @@ TEST_F(BadInput, ReadOnlyTreeAndEventFilesAreRefusedBeforeTheFirstEvent)
     std::filesystem::permissions(m_folder / "trees.h5", std::filesystem::perms::owner_read);
     std::filesystem::permissions(m_folder / "events.bin", std::filesystem::perms::owner_read);
     const std::string events(ReadWholeFile(m_folder / "events.bin"));
+    std::filesystem::create_directory(m_folder / "read-only");
+    std::filesystem::permissions(m_folder / "read-only", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
 
     const std::vector<std::tuple<std::vector<std::string>, int, std::string>> cases{
         {{"--config", "reading.xml", "--input", "events.xml"},
@@ -273,7 +275,10 @@ TEST_F(BadInput, ReadOnlyTreeAndEventFilesAreRefusedBeforeTheFirstEvent)
          "cannot be written: this user may not write it (Permission denied)\n"},
         {{"--config", "generating.xml", "--write-events", "events.bin"},
          4,
-         "brellis-run: --write-events: events.bin: cannot be replaced: this user may not write it (Permission denied)\n"}};
+         "brellis-run: --write-events: events.bin: cannot be replaced: this user may not write it (Permission denied)\n"},
+        {{"--config", "generating.xml", "--write-events", "read-only/events.bin"},
+         4,
+         "brellis-run: --write-events: read-only/events.bin: cannot be opened for writing (Permission denied)\n"}};
 
     for (const auto &[arguments, exitCode, message] : cases)
     {
@@ -286,8 +291,10 @@ TEST_F(BadInput, ReadOnlyTreeAndEventFilesAreRefusedBeforeTheFirstEvent)
     EXPECT_EQ("a tree file of another run", ReadWholeFile(m_folder / "trees.h5"));
     EXPECT_EQ(events, ReadWholeFile(m_folder / "events.bin"));
     EXPECT_EQ(
-        (std::vector<std::string>{"events.bin", "events.xml", "generating.xml", "reading.xml", "stderr", "stdout", "trees.h5"}),
+        (std::vector<std::string>{"events.bin", "events.xml", "generating.xml", "read-only", "reading.xml", "stderr", "stdout",
+                                  "trees.h5"}),
         m_folder.ListFiles());
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder / "read-only"));
 }
 
 TEST_F(BadInput, LinkedTreeAndEventFilesAreWrittenThroughAndKeepTheirLinks)

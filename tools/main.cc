@@ -4,8 +4,11 @@
 
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 using namespace brellis_tools;
@@ -15,6 +18,7 @@ namespace
 
 const char *const
     USAGE("Usage: brellis-merge-slices OUTPUT SLICE...\n"
+          "       brellis-merge-slices OUTPUT --slices-from LIST\n"
           "\n"
           "Merges the output files of the slices of a run, given in slice order (brellis-run --skip K --events N for\n"
           "consecutive K), into OUTPUT, the file that the whole run would have written:\n"
@@ -26,6 +30,8 @@ const char *const
           "slice starting where the one before it ends (only empty slices after one that reached the end of the\n"
           "input). Slices that overlap, leave a gap, come out of order or do not fit otherwise are refused, with one\n"
           "line naming the file and why, and nothing is written.\n"
+          "--slices-from LIST reads the slices' names from the file LIST, one a line, for more slices than a command\n"
+          "line can hold.\n"
           "OUTPUT must not exist yet: it is written under a temporary name and takes its name only when complete.\n"
           "\n"
           "KESTOVA_TREE_SAVE_TIMEOUT in the environment sets the seconds that a tree save may go without progress\n"
@@ -35,6 +41,46 @@ const char *const
           "\n"
           "Exit codes: 0 merged; 2 bad command line or KESTOVA_TREE_SAVE_TIMEOUT; 4 a slice cannot be read or OUTPUT\n"
           "cannot be written; 130 or 143 stopped by SIGINT or SIGTERM.\n");
+
+/// The slices named by the lines of the file listName, one a line; false, with the reason, when it cannot be read or
+/// holds an empty line (which names no file).
+bool ReadSliceList(const std::string &listName, std::vector<std::string> &sliceFileNames, std::string &error)
+{
+    std::ifstream list(listName);
+
+    if (!list)
+    {
+        error = listName + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+
+    std::string line;
+
+    for (unsigned int iLine = 1; std::getline(list, line); ++iLine)
+    {
+        if (line.empty())
+        {
+            error = listName + ": line " + std::to_string(iLine) + " is empty, where a slice file was to be named";
+            return false;
+        }
+
+        sliceFileNames.push_back(line);
+    }
+
+    if (list.bad())
+    {
+        error = listName + ": cannot be read to its end";
+        return false;
+    }
+
+    if (sliceFileNames.empty())
+    {
+        error = listName + ": names no slice file";
+        return false;
+    }
+
+    return true;
+}
 
 } // namespace
 
@@ -65,7 +111,36 @@ int main(int argc, char *argv[])
     }
 
     const std::string &fileName(arguments.front());
-    const std::vector<std::string> sliceFileNames(arguments.begin() + 1, arguments.end());
+    std::vector<std::string> sliceFileNames;
+    const std::string LIST_OPTION("--slices-from"), LIST_OPTION_IS(LIST_OPTION + "=");
+    const bool isListGiven((LIST_OPTION == arguments[1]) || (0 == arguments[1].rfind(LIST_OPTION_IS, 0)));
+
+    if (isListGiven)
+    {
+        const bool isValueSeparate(LIST_OPTION == arguments[1]);
+        const std::string listName(isValueSeparate ? ((arguments.size() > 2) ? arguments[2] : "")
+                                                   : arguments[1].substr(LIST_OPTION_IS.size()));
+        std::string listError;
+
+        if ((arguments.size() != (isValueSeparate ? 3u : 2u)) || listName.empty())
+        {
+            std::cerr << "brellis-merge-slices: --slices-from needs the name of one file listing the slices, and no slice "
+                         "after it (see brellis-merge-slices --help)"
+                      << std::endl;
+            return 2;
+        }
+
+        if (!ReadSliceList(listName, sliceFileNames, listError))
+        {
+            std::cerr << "brellis-merge-slices: --slices-from: " << listError << std::endl;
+            return 2;
+        }
+    }
+    else
+    {
+        sliceFileNames.assign(arguments.begin() + 1, arguments.end());
+    }
+
     std::error_code errorCode;
 
     if (std::filesystem::exists(std::filesystem::symlink_status(fileName, errorCode)))

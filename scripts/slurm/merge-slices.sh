@@ -38,7 +38,6 @@ survey() {
         }
         function logOf(task) { return (job != "") ? "slurm-" job "_" task ".out" : "its standard error" }
         function neverRan(task) { printf "task %d never ran (no folder %s/slice-%04d); see %s\n", task, dir, task, logOf(task); failed = 1; exit 1 }
-        function quoted(text) { gsub(/\047/, "\047\\\047\047", text); return " \047" text "\047" }
         {
             task = $1 + 0
             folder = dir "/slice-" $1
@@ -54,7 +53,7 @@ survey() {
                 # A slice without the file must be empty (a task past the end of the input); one with events that lacks
                 # it is passed on, for brellis-merge-slices to refuse as missing.
                 if (value("outcome", folder "/" name ".slice") != "\001" || value("events", record) != "0")
-                    printf "%s", quoted(folder "/" name)
+                    print folder "/" name
             } else {
                 print folder "/" name
             }
@@ -65,8 +64,17 @@ survey() {
         }'
 }
 
-job=$(cat "$slicesDir"/slice-*/task.txt 2>/dev/null | sed -n 's/^job //p' | head -n 1)
-lastTask=$(cat "$slicesDir"/slice-*/task.txt 2>/dev/null | sed -n 's/^last-task //p' | head -n 1)
+# The first value of KEY in the tasks' task.txt, read by awk: the names of every folder would not fit on cat's command line.
+taskValue() {
+    echo "$tasks" | awk -v dir="$slicesDir" -v key="$1 " '{
+        file = dir "/slice-" $1 "/task.txt"
+        while ((getline line < file) > 0)
+            if (index(line, key) == 1) { print substr(line, length(key) + 1); exit }
+        close(file)
+    }'
+}
+job=$(taskValue job)
+lastTask=$(taskValue last-task)
 
 # Every task from 0 on must have run to its end: its event file's record says so.
 problem=$(survey check) || fail "$problem"
@@ -79,11 +87,12 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# The files of one name, slice after slice.
+# The files of one name, slice after slice, listed in a file: the names of tens of thousands of slices would not fit
+# on a command line.
 mergeFiles() {
-    output=$2
-    eval "set -- $(survey files "$1")"
-    [ $# -eq 0 ] || "$merge" "$output" "$@"
+    survey files "$1" > "$work/.slices"
+    [ ! -s "$work/.slices" ] || "$merge" "$2" --slices-from "$work/.slices"
+    rm -f "$work/.slices"
 }
 
 mergeFiles events.bin "$work/events.bin"

@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -358,4 +359,36 @@ TEST_F(RunSplitting, MergeRefusesAnExistingOutputAndSlicesOfAnotherKind)
     EXPECT_NE(std::string::npos, ReadFile(m_scratch / "merge-stderr").find("notes.txt: neither a tree file nor an event file"));
     EXPECT_FALSE(std::filesystem::exists(m_scratch / "merged.bin"));
     EXPECT_EQ(2, this->Merge("merged.bin"));
+}
+
+TEST_F(RunSplitting, MergeTakesTheSlicesFromAListFileOneALine)
+{
+    this->Write("generate.xml", GeneratingConfiguration(true));
+    this->RunOk({"--config", "generate.xml", "--events", "4", "--write-events", "whole.bin"});
+    this->RunOk({"--config", "generate.xml", "--skip", "0", "--events", "2", "--write-events", "a.bin"});
+    this->RunOk({"--config", "generate.xml", "--skip", "2", "--events", "2", "--write-events", "b b.bin"});
+    this->Write("slices.txt", "a.bin\nb b.bin\n");
+    ASSERT_EQ(0, this->Merge("merged.bin --slices-from slices.txt")) << ReadFile(m_scratch / "merge-stderr");
+    EXPECT_EQ(ReadFile(m_scratch / "whole.bin"), ReadFile(m_scratch / "merged.bin"));
+
+    // The slices are checked as on the command line; a list that names nothing, or cannot be read, is a bad command line.
+    this->Write("swapped.txt", "b b.bin\na.bin");
+    this->Write("gap.txt", "a.bin\n\nb b.bin\n");
+    this->Write("empty.txt", "");
+    const std::vector<std::tuple<std::string, int, std::string>> refusals{
+        {"--slices-from=swapped.txt", 4, "a.bin: out of order: its events start at 0, before those of b b.bin (2)"},
+        {"--slices-from gap.txt", 2, "--slices-from: gap.txt: line 2 is empty, where a slice file was to be named"},
+        {"--slices-from empty.txt", 2, "--slices-from: empty.txt: names no slice file"},
+        {"--slices-from none.txt", 2, "--slices-from: none.txt: cannot be read (No such file or directory)"},
+        {"--slices-from slices.txt a.bin", 2,
+         "--slices-from needs the name of one file listing the slices, and no slice after it (see brellis-merge-slices --help)"},
+        {"--slices-from", 2,
+         "--slices-from needs the name of one file listing the slices, and no slice after it (see brellis-merge-slices --help)"}};
+
+    for (const auto &[arguments, exitCode, message] : refusals)
+    {
+        EXPECT_EQ(exitCode, this->Merge("again.bin " + arguments)) << arguments;
+        EXPECT_EQ("brellis-merge-slices: " + message + "\n", ReadFile(m_scratch / "merge-stderr")) << arguments;
+        EXPECT_FALSE(std::filesystem::exists(m_scratch / "again.bin")) << arguments;
+    }
 }

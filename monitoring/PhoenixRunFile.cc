@@ -5,6 +5,8 @@
 #include <iostream>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace kestova
 {
 
@@ -39,6 +41,7 @@ bool PhoenixRunFile::AddEvent(const std::string &path, const std::string &eventT
         return false;
 
     ++m_nEvents;
+    m_nBytesWhole = m_nBytesWritten;
 
     if (m_nBytesWritten - m_nBytesCommitted < m_nBytesCommitted)
         return true;
@@ -48,9 +51,19 @@ bool PhoenixRunFile::AddEvent(const std::string &path, const std::string &eventT
 
 bool PhoenixRunFile::Finish(std::string &error)
 {
-    // After a failed write the working file may end inside an event: the last complete file stays as it is.
-    if (!m_pWorkingFile || m_hasFailed)
+    if (!m_pWorkingFile)
     {
+        this->Abandon();
+        return true;
+    }
+
+    // After a failed write (a full disk) the working file may end inside an event: it is cut back to the end of its
+    // last whole event, which goes in place when that holds more events than the last complete file.
+    if (m_hasFailed)
+    {
+        if (m_nEvents > m_nEventsInPlace)
+            (void)this->CommitWholeEvents();
+
         this->Abandon();
         return true;
     }
@@ -163,6 +176,31 @@ bool PhoenixRunFile::CommitCopy(std::string &error)
     return true;
 }
 
+bool PhoenixRunFile::CommitWholeEvents()
+{
+    // What the stream could not write is dropped with it; the events before it are whole in the file only if it reached
+    // the end of the last of them.
+    std::fclose(m_pWorkingFile);
+    m_pWorkingFile = nullptr;
+    struct stat status;
+    std::string error;
+
+    if (!m_workingFile.GetStatus(status) || (static_cast<std::size_t>(status.st_size) < m_nBytesWhole) ||
+        !m_workingFile.CutBack(static_cast<long long>(m_nBytesWhole), error))
+        return false;
+
+    std::FILE *const pFile(std::fopen(m_workingFile.GetOpenPath().c_str(), "r+b"));
+    const bool isEnded(pFile && (0 == std::fseek(pFile, static_cast<long>(m_nBytesWhole), SEEK_SET)) &&
+                       (std::fputs(FILE_END, pFile) >= 0));
+
+    if (!pFile || (0 != std::fclose(pFile)) || !isEnded || !this->Commit(m_workingFile, error))
+        return false;
+
+    m_nEventsInPlace = m_nEvents;
+    ++m_nCommits;
+    return true;
+}
+
 bool PhoenixRunFile::Commit(WorkingFile &workingFile, std::string &error) const
 {
     return m_committer ? m_committer(workingFile, error) : workingFile.Commit(true, error);
@@ -177,6 +215,7 @@ void PhoenixRunFile::Abandon()
     m_workingFile.Remove();
     m_nBytesWritten = 0;
     m_nBytesCommitted = 0;
+    m_nBytesWhole = 0;
     m_nEvents = 0;
     m_hasFailed = false;
 }

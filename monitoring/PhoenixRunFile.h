@@ -14,8 +14,9 @@ namespace kestova
 /// The events are appended to a hidden working file beside the target (".NAME.tmp-XXXXXX"). The target itself is only
 /// ever replaced whole, through a temporary file and a rename: by a complete copy of the events so far whenever they
 /// have doubled in size since the last copy (so after the first, second, fourth... event of a run of similar events),
-/// and by the working file itself when the run ends. A run killed on the way leaves the last complete file, never a
-/// damaged one, and its working file; the copies add up to at most about twice the size of the finished file.
+/// and by the working file itself when the run ends, cut back to its last whole event after a failed write. A run
+/// killed on the way leaves the last complete file, never a damaged one, and its working file; the copies add up to at
+/// most about twice the size of the finished file.
 class PhoenixRunFile
 {
 public:
@@ -32,7 +33,7 @@ public:
     PhoenixRunFile &operator=(const PhoenixRunFile &) = delete;
 
     /// Adds one event, "key":{...}, to the file at the path (the path of the first event holds for the run). False,
-    /// with the reason, when the file cannot be written; the events added before stay in the last complete file.
+    /// with the reason, when the file cannot be written; the events added before go in place at Finish.
     bool AddEvent(const std::string &path, const std::string &eventText, std::string &error);
 
     /// Puts the complete file in place and forgets the run; a later event starts a new file. True when there was
@@ -52,6 +53,9 @@ private:
     bool Start(const std::string &path, std::string &error);
     bool Append(const std::string &text, std::string &error);
     bool CommitCopy(std::string &error);
+
+    /// After a failed write, puts the working file in place cut back to its last whole event; false when it cannot.
+    bool CommitWholeEvents();
     bool Commit(WorkingFile &workingFile, std::string &error) const;
     void Abandon();
 
@@ -61,6 +65,7 @@ private:
     std::FILE *m_pWorkingFile = nullptr;
     std::size_t m_nBytesWritten = 0;
     std::size_t m_nBytesCommitted = 0;
+    std::size_t m_nBytesWhole = 0; ///< the end of the last whole event in the working file
     unsigned int m_nEvents = 0;
     unsigned int m_nCommits = 0;
     unsigned int m_nEventsInPlace = 0;

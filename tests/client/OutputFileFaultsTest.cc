@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <thread>
 
 #include <fcntl.h>
@@ -398,4 +401,27 @@ TEST_F(OutputFileFaults, MonitoringFolderOfAnotherUsersRunIsRefusedBeforeTheFirs
               "whose files a run of this user may not take away: give the run a folder of its own\n",
               client.GetStderr());
     EXPECT_EQ(files, ScratchDirectory::ListFilesOf(m_folder / "out"));
+}
+
+TEST_F(OutputFileFaults, PhoenixFileThatRunsOutOfSpaceKeepsEveryWholeEventBeforeTheFailedOne)
+{
+    // Events of 300 hits, about 22 kB each in the Phoenix file: beyond 80 kB (a file-size limit, as a full disk) the
+    // fourth does not fit, while the last complete copy, made at a doubling of the size, holds two.
+    WriteWholeFile(m_folder / "drawing-more.xml",
+                   std::regex_replace(Drawing("<MonitoringOutputDirectory>out</MonitoringOutputDirectory>"),
+                                      std::regex("<NCaloHitsToMake>4<"), "<NCaloHitsToMake>300<"));
+    ClientProcess client({"--config", "drawing-more.xml", "--events", "4"}, m_folder.GetPath(), ClientProcess::NO_TERMINAL, 0,
+                         80 << 10);
+    EXPECT_EQ(5, client.Wait());
+    const std::string message(WithoutSummary(client.GetStderr()));
+    EXPECT_EQ(0u, message.find("KestovaMonitoringApi::ViewEvent: cannot write Event 3 into the Phoenix file")) << message;
+    EXPECT_EQ(1u, std::count(message.begin(), message.end(), '\n')) << message;
+    EXPECT_NE(std::string::npos, client.GetStderr().find("wrote the Phoenix file out/phoenix-events.json (3 events)\n"))
+        << client.GetStderr();
+
+    const nlohmann::json events(nlohmann::json::parse(ReadWholeFile(m_folder / "out/phoenix-events.json")));
+    EXPECT_EQ(3u, events.size());
+    EXPECT_EQ((std::vector<std::string>{".brellis-run-files", "event_0.html", "event_1.html", "event_2.html", "event_3.html",
+                                        "index.html", "phoenix-events.json"}),
+              ScratchDirectory::ListFilesOf(m_folder / "out"));
 }

@@ -118,7 +118,10 @@ bool TreeFileMerger::Merge(const std::vector<std::string> &sliceFileNames, const
     const auto writeError([&](const std::string &what) { error = fileName + ": " + what + ": " + error; });
 
     if (!workingFile.Create(fileName, error))
+    {
+        writeError("cannot be written");
         return false;
+    }
 
     if (!writer.CreateFile(workingFile.GetDescriptor(), workingFile.GetPath(), error))
     {

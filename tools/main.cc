@@ -112,6 +112,13 @@ int main(int argc, char *argv[])
 
     const std::string &fileName(arguments.front());
     std::vector<std::string> sliceFileNames;
+
+    if (fileName.empty())
+    {
+        std::cerr << "brellis-merge-slices: the output file's name is empty" << std::endl;
+        return 2;
+    }
+
     const std::string LIST_OPTION("--slices-from"), LIST_OPTION_IS(LIST_OPTION + "=");
     const bool isListGiven((LIST_OPTION == arguments[1]) || (0 == arguments[1].rfind(LIST_OPTION_IS, 0)));
 

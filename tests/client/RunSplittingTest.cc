@@ -359,6 +359,8 @@ TEST_F(RunSplitting, MergeRefusesAnExistingOutputAndSlicesOfAnotherKind)
     EXPECT_NE(std::string::npos, ReadFile(m_scratch / "merge-stderr").find("notes.txt: neither a tree file nor an event file"));
     EXPECT_FALSE(std::filesystem::exists(m_scratch / "merged.bin"));
     EXPECT_EQ(2, this->Merge("merged.bin"));
+    EXPECT_EQ(2, this->Merge("'' slice.bin"));
+    EXPECT_EQ("brellis-merge-slices: the output file's name is empty\n", ReadFile(m_scratch / "merge-stderr"));
 }
 
 TEST_F(RunSplitting, MergeTakesTheSlicesFromAListFileOneALine)

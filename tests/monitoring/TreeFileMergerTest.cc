@@ -143,3 +143,15 @@ TEST_F(TreeFileMergerTest, DamagedSlicesAndTypesThatDifferAreRefusedNamingTheFil
                   return leftOver;
               }());
 }
+
+TEST_F(TreeFileMergerTest, AMergedFileThatCannotBeMadeIsNamed)
+{
+    this->Save("a.h5", {0, 1}, true, true);
+    std::ofstream(m_directory / "plain") << "a file, no folder";
+
+    for (const std::string output : {"nowhere/merged.h5", "plain/merged.h5"})
+    {
+        EXPECT_FALSE(this->Merge({"a.h5"}, output));
+        EXPECT_EQ(0u, m_error.rfind((m_directory / output) + ": cannot be written: ", 0)) << m_error;
+    }
+}

@@ -107,6 +107,8 @@ done < "$work/.tree-files"
 rm -f "$work/.tree-files"
 
 survey paths stdout.txt | xargs -d '\n' cat > "$work/stdout.txt"
+# mktemp made the folder for this user alone; merged/ is open as any folder this user makes (the umask's mode).
+chmod "$(umask -S)" "$work"
 # -T: a folder of that name made meanwhile is never entered (an empty one is replaced, any other refused).
 mv -T "$work" "$mergedDir"
 trap - EXIT

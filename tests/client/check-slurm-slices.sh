@@ -26,6 +26,8 @@ done
 BRELLIS_MERGE_SLICES=$merger sh "$source/scripts/slurm/merge-slices.sh" || fail "the merge"
 
 cmp whole/events.bin merged/events.bin || fail "the merged event file differs from the whole run's"
+mkdir made-by-hand
+[ "$(stat -c %a merged)" = "$(stat -c %a made-by-hand)" ] || fail "merged/ has the mode $(stat -c %a merged), not the umask's"
 mask() { sed -E 's/0x[0-9a-f]+/0x?/g' "$1"; }
 [ "$(mask whole/stdout.txt)" = "$(mask merged/stdout.txt)" ] || fail "the printed lines differ from the whole run's"
 

@@ -97,18 +97,27 @@ bool RunOutputFolder::Reserve(const std::string &directory, std::string &error)
         return false;
 
     // The run starts a record of its own in place of the earlier one, which keeps its owner: only root can give a new
-    // record to another user, whose run's folder this is.
+    // record to another user, whose run's folder this is. Nor can a file be put in place of a folder.
     const std::string recordPath(this->GetPath(RECORD_FILE_NAME));
     struct stat recordStat;
 
-    if ((0 == lstat(recordPath.c_str(), &recordStat)) && S_ISREG(recordStat.st_mode) && (recordStat.st_uid != geteuid()) &&
-        (0 != geteuid()))
+    if (0 == lstat(recordPath.c_str(), &recordStat))
     {
-        error = "its record " + recordPath + " of an earlier run belongs to another user (uid " +
-                std::to_string(recordStat.st_uid) + "), whose files a run of this user may not take away: give the run a " +
-                "folder of its own";
-        m_lock.Release();
-        return false;
+        std::string problem;
+
+        if (S_ISDIR(recordStat.st_mode))
+            problem = "the name of its record " + recordPath + " holds a folder, which the run's record cannot replace";
+        else if (S_ISREG(recordStat.st_mode) && (recordStat.st_uid != geteuid()) && (0 != geteuid()))
+            problem = "its record " + recordPath + " of an earlier run belongs to another user (uid " +
+                    std::to_string(recordStat.st_uid) + "), whose files a run of this user may not take away: give the run " +
+                    "a folder of its own";
+
+        if (!problem.empty())
+        {
+            error = problem;
+            m_lock.Release();
+            return false;
+        }
     }
 
     // What the previous run wrote goes when this one starts; anything else of those names would be in the way.

@@ -359,7 +359,7 @@ TEST_F(OutputFileFaults, MonitoringFolderHoldingAFileOfThePicturesNamesThatNoRun
     EXPECT_FALSE(std::filesystem::exists(m_folder / "event_1.html"));
 }
 
-TEST_F(OutputFileFaults, RecordOfTheRunsFilesThatIsNoRegularFileIsNeitherWaitedForNorReadForGood)
+TEST_F(OutputFileFaults, RecordOfTheRunsFilesThatIsNoRegularFileIsNotReadAndAFolderThereIsRefusedBeforeTheFirstEvent)
 {
     // A FIFO at the record's name would wait for a writer, a link to /dev/zero never end; neither is a record that a
     // run wrote, and the run puts its own in place.
@@ -378,6 +378,18 @@ TEST_F(OutputFileFaults, RecordOfTheRunsFilesThatIsNoRegularFileIsNeitherWaitedF
         EXPECT_EQ((std::vector<std::string>{".brellis-run-files", "event_0.html", "index.html", "phoenix-events.json"}),
                   ScratchDirectory::ListFilesOf(m_folder / "out"));
     }
+
+    // A folder there cannot be replaced by the run's record: the run is refused before its first event, not left to run
+    // every event without a picture.
+    std::filesystem::remove_all(m_folder / "out");
+    std::filesystem::create_directories(m_folder / "out/.brellis-run-files");
+    std::string message;
+    EXPECT_EQ(5, this->Run({"--config", "drawing.xml", "--events", "1"}, message));
+    EXPECT_EQ("brellis-run: monitoring output: drawing.xml: line 1: <MonitoringOutputDirectory>: the monitoring output folder "
+              "\"out\" cannot be used: the name of its record out/.brellis-run-files holds a folder, which the run's record "
+              "cannot replace\n",
+              message);
+    EXPECT_EQ((std::vector<std::string>{".brellis-run-files"}), ScratchDirectory::ListFilesOf(m_folder / "out"));
 }
 
 TEST_F(OutputFileFaults, MonitoringFolderOfAnotherUsersRunIsRefusedBeforeTheFirstEvent)

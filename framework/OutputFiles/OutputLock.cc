@@ -19,11 +19,17 @@ namespace kestova
 namespace
 {
 
-/// The holder's text in a lock file, on one line; "another process" when it wrote none.
+/// The holder's text in a lock file, on one line; "another process" when it wrote none. A holder writes its name just
+/// after it takes the lock, so a run that meets the lock at that moment (two runs started together) waits a little for
+/// the name.
 std::string ReadHolder(const int fd)
 {
     char holder[256] = {0};
-    const ssize_t nRead(pread(fd, holder, sizeof(holder) - 1, 0));
+    ssize_t nRead(0);
+
+    for (int nTries = 0; ((nRead = pread(fd, holder, sizeof(holder) - 1, 0)) <= 0) && (nTries < 50); ++nTries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
     std::string text((nRead > 0) ? std::string(holder, static_cast<std::size_t>(nRead)) : "another process");
     text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     return text;

@@ -437,3 +437,20 @@ TEST_F(OutputFileFaults, PhoenixFileThatRunsOutOfSpaceKeepsEveryWholeEventBefore
                                         "index.html", "phoenix-events.json"}),
               ScratchDirectory::ListFilesOf(m_folder / "out"));
 }
+
+TEST_F(OutputFileFaults, RunThatMeetsALockJustTakenNamesItsHolder)
+{
+    // A holder that has taken the lock and not yet written its name, as a run started at the same moment has.
+    const std::string lockPath(m_folder / ".events.bin.lock");
+    const int fd(open(lockPath.c_str(), O_RDWR | O_CREAT, 0644));
+    ASSERT_EQ(0, flock(fd, LOCK_EX));
+    ClientProcess client({"--config", "generating.xml", "--events", "2", "--write-events", "events.bin"}, m_folder.GetPath());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(23, write(fd, "process 4711 on node12\n", 23));
+    EXPECT_EQ(4, client.Wait());
+    close(fd);
+    EXPECT_EQ("brellis-run: --write-events: events.bin: another run is writing it (its lock .events.bin.lock is held by process "
+              "4711 on node12)\n",
+              client.GetStderr());
+    EXPECT_EQ(m_events, ReadWholeFile(m_folder / "events.bin"));
+}

@@ -5,6 +5,7 @@ through the descriptor it was handed, so that a link swapped in at that name is 
 usage: check_working_file_opens.py TRACE_LOG COMMAND ARGUMENT...; exit code 77 where strace cannot trace here."""
 
 import re
+import os
 import subprocess
 import sys
 
@@ -22,7 +23,11 @@ def main():
         print("strace is not installed")
         return 77
 
-    subprocess.run(["strace", "-f", "-qq", "-e", "trace=open,openat,creat", "-o", log] + command, check=True)
+    # LeakSanitizer cannot run under a tracer; a sanitizer build's leak check is left to the other tests.
+    environment = dict(os.environ)
+    environment["ASAN_OPTIONS"] = ":".join(filter(None, [environment.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    subprocess.run(["strace", "-f", "-qq", "-e", "trace=open,openat,creat", "-o", log] + command, check=True,
+                   env=environment)
     opens, byName = 0, []
 
     with open(log) as trace:

@@ -1,6 +1,7 @@
 #include "MonitoringOutputs.h"
 
 #include "Api/KestovaApi.h"
+#include "Helpers/XmlHelper.h"
 #include "KestovaMonitoring/KestovaMonitoringApi.h"
 #include "Xml/tinyxml.h"
 
@@ -59,18 +60,6 @@ std::string GetMakingProblem(const std::filesystem::path &folder, const std::err
     return errorCode.message();
 }
 
-std::string DescribeElement(const TiXmlElement *const pXmlElement)
-{
-    std::ostringstream description;
-    description << "line " << pXmlElement->Row() << ": <" << pXmlElement->ValueStr();
-
-    if (const char *const pType = pXmlElement->Attribute("type"))
-        description << " type=\"" << pType << "\"";
-
-    description << ">";
-    return description.str();
-}
-
 /// Whether an algorithm of the type is configured at any depth (a daughter too).
 bool HasAlgorithm(const TiXmlElement *const pXmlElement, const char *const pTypeName)
 {
@@ -112,7 +101,7 @@ bool CheckTreeFiles(const TiXmlElement *const pXmlElement, const std::string &co
 
             if (!problem.empty())
             {
-                errorMessage = configFileName + ": " + DescribeElement(pChild) + ": the tree file \"" + fileName +
+                errorMessage = configFileName + ": " + XmlHelper::DescribeElement(pChild) + ": the tree file \"" + fileName +
                                "\" cannot be written: " + problem;
                 return false;
             }
@@ -141,7 +130,7 @@ bool PrepareMonitoringOutputs(const Kestova &kestova, const std::string &configF
     const TiXmlElement *const pDirectoryElement(pRootElement ? pRootElement->FirstChildElement("MonitoringOutputDirectory")
                                                              : nullptr);
     const std::string where(configFileName + ": " +
-                            (pDirectoryElement ? DescribeElement(pDirectoryElement) + ": " : std::string()));
+                            (pDirectoryElement ? XmlHelper::DescribeElement(pDirectoryElement) + ": " : std::string()));
     std::error_code errorCode;
     std::filesystem::create_directories(directory, errorCode);
 

@@ -19,18 +19,6 @@ namespace kestova
 namespace
 {
 
-std::string Describe(const TiXmlElement *const pXmlElement)
-{
-    std::ostringstream description;
-    description << "line " << pXmlElement->Row() << ": <" << pXmlElement->ValueStr();
-
-    if (const char *const pType = pXmlElement->Attribute("type"))
-        description << " type=\"" << pType << "\"";
-
-    description << ">";
-    return description.str();
-}
-
 /// Why a text in which the XML parser found no markup at all is not XML: what it begins with, and where.
 std::string DescribeNonXmlText(const std::string &xmlText)
 {
@@ -101,7 +89,7 @@ StatusCode RunConfigurationReader::ConfigurationError(const TiXmlElement *const 
     error << m_configurationFileName << ": ";
 
     if (pXmlElement)
-        error << Describe(pXmlElement) << ": ";
+        error << XmlHelper::DescribeElement(pXmlElement) << ": ";
 
     error << message;
 
@@ -575,7 +563,7 @@ StatusCode RunConfigurationReader::CreateAlgorithmTool(const TiXmlElement *const
     if (!pFactory)
     {
         this->AddConfigurationDetail(
-            Describe(pXmlElement) + ": no algorithm tool of that type is registered" +
+            XmlHelper::DescribeElement(pXmlElement) + ": no algorithm tool of that type is registered" +
             (!pType                                            ? std::string()
              : m_contentRegistry.FindAlgorithmFactory(pType) ? std::string(" (it is an algorithm, made by an <algorithm> element)")
                                                                : DidYouMean(pType, m_contentRegistry.GetAlgorithmToolTypes())));
@@ -601,7 +589,7 @@ StatusCode RunConfigurationReader::CreateAlgorithmTool(const TiXmlElement *const
 
     if (STATUS_CODE_SUCCESS != statusCode)
     {
-        this->AddConfigurationDetail(Describe(pXmlElement) + ": " + StatusCodeToString(statusCode) + failureDetail);
+        this->AddConfigurationDetail(XmlHelper::DescribeElement(pXmlElement) + ": " + StatusCodeToString(statusCode) + failureDetail);
         return statusCode;
     }
 
@@ -615,7 +603,7 @@ void RunConfigurationReader::NoteEventToEventState(const TiXmlElement *const pXm
     const EventToEventState state(m_contentRegistry.GetEventToEventState(type, isTool));
 
     if (EventToEventState::NONE != state)
-        m_eventToEventStateHolders.push_back(EventToEventStateHolder{Describe(pXmlElement), type, state});
+        m_eventToEventStateHolders.push_back(EventToEventStateHolder{XmlHelper::DescribeElement(pXmlElement), type, state});
 }
 
 std::vector<std::string> RunConfigurationReader::CheckListNames() const

@@ -7,6 +7,16 @@
 namespace kestova
 {
 
+std::string XmlHelper::DescribeElement(const TiXmlElement *const pXmlElement)
+{
+    std::string description("line " + std::to_string(pXmlElement->Row()) + ": <" + pXmlElement->ValueStr());
+
+    if (const char *const pType = pXmlElement->Attribute("type"))
+        description += std::string(" type=\"") + pType + "\"";
+
+    return description + ">";
+}
+
 void XmlHelper::TokenizeString(const std::string &inputString, StringVector &tokens, const std::string &delimiter)
 {
     if (delimiter.empty())

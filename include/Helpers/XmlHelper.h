@@ -94,6 +94,10 @@ public:
     static StatusCode ProcessAlgorithmToolList(const Algorithm &algorithm, const TiXmlHandle &xmlHandle,
         const std::string &listName, std::vector<AlgorithmTool *> &algorithmToolVector);
 
+    /// The element as messages name it: its line, its name and its type attribute, if any
+    /// ("line 12: <algorithm type=\"CreateClusters\">").
+    static std::string DescribeElement(const TiXmlElement *const pXmlElement);
+
 private:
     static const char *GetElementText(const TiXmlElement *const pXmlElement)
     {
